@@ -1,0 +1,45 @@
+# Install rules: headers, the shared library, the CMake package
+# PrologEmbed (imported target PrologEmbed::prolog_embed), the pkg-config
+# file prolog-embed.pc and the default saved state.
+include(CMakePackageConfigHelpers)
+
+set(PROLOG_EMBED_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/PrologEmbed")
+set(PROLOG_EMBED_DATA_DIR "${CMAKE_INSTALL_DATADIR}/prolog-embed")
+
+install(TARGETS prolog_embed
+  EXPORT PrologEmbedTargets
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/prolog"
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
+  FILES_MATCHING PATTERN "*.h")
+
+install(FILES "${PROLOG_EMBED_DEFAULT_STATE}" DESTINATION "${PROLOG_EMBED_DATA_DIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/environment.pl" DESTINATION "${PROLOG_EMBED_DATA_DIR}")
+install(PROGRAMS "${PROJECT_SOURCE_DIR}/scripts/make-state.sh"
+  DESTINATION "${PROLOG_EMBED_DATA_DIR}")
+
+install(EXPORT PrologEmbedTargets
+  NAMESPACE PrologEmbed::
+  DESTINATION "${PROLOG_EMBED_CMAKE_DIR}")
+
+configure_package_config_file(
+  "${PROJECT_SOURCE_DIR}/cmake/PrologEmbedConfig.cmake.in"
+  "${PROJECT_BINARY_DIR}/PrologEmbedConfig.cmake"
+  INSTALL_DESTINATION "${PROLOG_EMBED_CMAKE_DIR}"
+  PATH_VARS PROLOG_EMBED_DATA_DIR)
+write_basic_package_version_file(
+  "${PROJECT_BINARY_DIR}/PrologEmbedConfigVersion.cmake"
+  VERSION "${PROJECT_VERSION}"
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  "${PROJECT_BINARY_DIR}/PrologEmbedConfig.cmake"
+  "${PROJECT_BINARY_DIR}/PrologEmbedConfigVersion.cmake"
+  DESTINATION "${PROLOG_EMBED_CMAKE_DIR}")
+
+configure_file("${PROJECT_SOURCE_DIR}/cmake/prolog-embed.pc.in"
+  "${PROJECT_BINARY_DIR}/prolog-embed.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/prolog-embed.pc"
+  DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")

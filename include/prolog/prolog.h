@@ -1,0 +1,14 @@
+// prolog-embed: the SWI-Prolog engine behind a narrow-text class interface.
+// Including this header is all a host needs.
+
+#ifndef PROLOG_PROLOG_H
+#define PROLOG_PROLOG_H
+
+#include <prolog/engine.h>
+#include <prolog/exception.h>
+#include <prolog/interpreter.h>
+#include <prolog/query.h>
+#include <prolog/terms.h>
+#include <prolog/text.h>
+
+#endif  // PROLOG_PROLOG_H

@@ -1,0 +1,107 @@
+// A live Prolog query over one predicate, and the iterator over its
+// solutions.
+//
+//   prolog::CQuery q("likes(X,Y)", "m");
+//   for (auto it = q.begin(); it != q.end(); ++it)
+//     std::cout << (*it)[0] << " likes " << (*it)[1] << "\n";
+
+#ifndef PROLOG_QUERY_H
+#define PROLOG_QUERY_H
+
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include <prolog/export.h>
+#include <prolog/terms.h>
+
+namespace prolog {
+
+// A query over the predicate that a goal text names, in a module, opened
+// with fresh variables as its arguments; only the goal's principal functor
+// counts, so likes(X,Y) and likes(mary,wine) open the same query. The query
+// and a foreign frame of its own stay open for the object's whole life.
+//
+// Thread-safety: use only on the thread that created it; queries of one
+// thread nest strictly (a query opened while another is open is destroyed
+// first).
+// Throws (constructors): PlException for a goal text that cannot be read
+// (its text is the syntax error's message); PlTypeError for a goal that is
+// neither an atom nor a compound; PlResourceError when the engine cannot
+// open the query. The object is then not constructed and nothing stays open.
+class PROLOG_EMBED_API CQuery {
+ public:
+  class Impl;
+
+  // A single-pass input iterator over the solutions. All iterators of a
+  // query stand on the query's one current solution: stepping any of them
+  // moves them all. Copies share one state; the end iterator holds none.
+  // Dereferencing gives the query's argument vector.
+  //
+  // Throws (construction from a query, operator++): prolog::exception when
+  // the goal raises a Prolog exception; the iterator then stays live.
+  class PROLOG_EMBED_API iterator {
+   public:
+    class Impl;
+
+    using iterator_category = std::input_iterator_tag;
+    using value_type = CTerms;
+    using difference_type = int;
+    using pointer = CTerms*;
+    using reference = CTerms&;
+
+    // The end iterator.
+    iterator();
+    // A new iterator over `query`, stepped once.
+    explicit iterator(CQuery::Impl& query);
+    iterator(const iterator& other);
+    iterator& operator=(const iterator& other);
+    virtual ~iterator();
+
+    // REQUIRES: not end.
+    const CTerms& operator*() const;
+    // Returns the same reference as operator*; reach members through (*it).
+    const CTerms& operator->() const;
+
+    // Steps to the query's next solution; becomes end when there is none.
+    // REQUIRES: not end.
+    iterator& operator++();
+
+    // True when both share one state, or both are end.
+    bool operator==(const iterator& other) const;
+    bool operator!=(const iterator& other) const;
+
+   private:
+    void step();
+
+    boost::shared_ptr<Impl> state_;
+  };
+
+  CQuery(const std::string& goal, const std::string& module);
+  // The query over name/arity, as if opened with the goal text
+  // name(A,B,...).
+  CQuery(const std::string& name, int arity, const std::string& module);
+  ~CQuery();
+
+  CQuery(const CQuery&) = delete;
+  CQuery& operator=(const CQuery&) = delete;
+
+  // Ends the engine query now; the current solution's bindings stay readable
+  // until the query is destroyed. No solution is asked for after it.
+  void cut();
+
+  // A new iterator, standing on the query's next solution (never a restart).
+  iterator begin();
+  iterator end();
+  // begin() == end(); consumes a solution when there is one.
+  bool empty();
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace prolog
+
+#endif  // PROLOG_QUERY_H

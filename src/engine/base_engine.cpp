@@ -1,0 +1,91 @@
+#include <prolog/engine.h>
+
+#include <SWI-Prolog.h>
+
+#include <cstring>
+
+#include "engine/runtime_status.h"
+#include "engine/saved_state_probe.h"
+
+namespace prolog {
+namespace {
+
+// The runtime may keep the argument pointers it was started with, so the
+// texts live as long as the process.
+char kNoProgramName[] = "";
+char kStateOption[] = "-x";
+char kQuietOption[] = "-q";
+
+}  // namespace
+
+// The start-up arguments and the engine object. The vector and the path
+// copy stay unchanged while the runtime runs and are released only after it
+// has been cleaned up.
+class PROLOG_EMBED_LOCAL CBasePrologEngine::Impl {
+ public:
+  explicit Impl(const std::string& state)
+      : argc_(4),
+        path_length_(state.size() + 1),
+        argv_(new char*[argc_ + 1]),
+        path_copy_(new char[path_length_]) {
+    std::memcpy(path_copy_.get(), state.c_str(), path_length_);
+    argv_[0] = kNoProgramName;
+    argv_[1] = kStateOption;
+    argv_[2] = path_copy_.get();
+    argv_[3] = kQuietOption;
+    argv_[4] = nullptr;
+    engine_.reset(new PlEngine(argc_, argv_.get()));
+  }
+
+  ~Impl() {
+    engine_.reset();  // PL_cleanup
+    argv_.reset();
+    path_copy_.reset();
+  }
+
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+ private:
+  int argc_;
+  std::size_t path_length_;
+  std::unique_ptr<char*[]> argv_;
+  std::unique_ptr<char[]> path_copy_;
+  std::unique_ptr<PlEngine> engine_;
+};
+
+CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state) {
+  switch (claim_runtime_start()) {
+    case RuntimeStatus::never_started:
+      break;
+    case RuntimeStatus::shut_down:
+      throw PlError("the Prolog runtime was shut down in this process and cannot be started again");
+    default:
+      throw PlError("the Prolog runtime is already running in this process");
+  }
+  if (PL_is_initialised(nullptr, nullptr)) {
+    settle_runtime_start(RuntimeStatus::never_started);
+    throw PlError("the Prolog runtime is already running in this process");
+  }
+  const std::string& text = state.string();
+  // SWI-Prolog aborts the process on a state it cannot use instead of
+  // failing, so such a state never reaches it.
+  if (!looks_like_saved_state(text)) {
+    settle_runtime_start(RuntimeStatus::never_started);
+    throw PlError("failed to initialise");
+  }
+  try {
+    impl_.reset(new Impl(text));
+  } catch (...) {
+    settle_runtime_start(RuntimeStatus::shut_down);
+    throw;
+  }
+  settle_runtime_start(RuntimeStatus::running);
+}
+
+CBasePrologEngine::~CBasePrologEngine() {
+  mark_runtime_shut_down();
+  impl_.reset();
+}
+
+}  // namespace prolog

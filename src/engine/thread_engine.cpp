@@ -1,0 +1,51 @@
+#include <prolog/engine.h>
+
+#include <SWI-Prolog.h>
+
+#include "engine/runtime_status.h"
+
+namespace prolog {
+namespace {
+
+// Engines this library attached to the calling thread and has not yet
+// destroyed. SWI-Prolog counts attachments of one thread itself; this count
+// tells an engine the library attached from one it found already there.
+thread_local int t_library_attachments = 0;
+
+}  // namespace
+
+class PROLOG_EMBED_LOCAL CPrologEngine::Impl {
+ public:
+  Impl() {
+    if (!runtime_running()) {
+      throw PlError("cannot attach a Prolog engine: the Prolog runtime is not running");
+    }
+    // The thread that started the runtime, or one the host attached itself,
+    // already has an engine that is not ours to destroy (destroying the
+    // start-up thread's engine crashes the process).
+    if (t_library_attachments == 0 && PL_thread_self() >= 0) return;
+    if (PL_thread_attach_engine(nullptr) < 0) {
+      throw PlError("the Prolog runtime refused to attach an engine to this thread");
+    }
+    ++t_library_attachments;
+    attached_ = true;
+  }
+
+  ~Impl() {
+    if (!attached_) return;
+    --t_library_attachments;
+    PL_thread_destroy_engine();
+  }
+
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+ private:
+  bool attached_ = false;
+};
+
+CPrologEngine::CPrologEngine(const boost::filesystem::path&) : impl_(new Impl) {}
+
+CPrologEngine::~CPrologEngine() = default;
+
+}  // namespace prolog

@@ -1,0 +1,15 @@
+#include "interpreter/fixed_texts.h"
+
+namespace prolog {
+
+const std::string kConsultPredicate = "consult";
+const std::string kAssertzPredicate = "assertz";
+const std::string kRetractallPredicate = "retractall";
+const std::string kQcompilePredicate = "qcompile";
+const std::string kQsaveProgramPredicate = "qsave_program";
+
+const std::string kCompiledExtension = ".iq";
+const std::string kPackageExtension = ".biq";
+const std::string kSourceExtension = ".p";
+
+}  // namespace prolog

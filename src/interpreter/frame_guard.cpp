@@ -1,0 +1,13 @@
+#include "interpreter/frame_guard.h"
+
+#include "interpreter/engine_errors.h"
+
+namespace prolog {
+
+CFrameGuard::CFrameGuard() : frame_(new fid_t(PL_open_foreign_frame())) {
+  if (!*frame_) raise_resource_error("foreign_frames");
+}
+
+CFrameGuard::~CFrameGuard() { PL_discard_foreign_frame(*frame_); }
+
+}  // namespace prolog

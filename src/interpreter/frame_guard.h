@@ -1,0 +1,30 @@
+// Scope of a Prolog foreign frame.
+
+#ifndef PROLOG_SRC_INTERPRETER_FRAME_GUARD_H
+#define PROLOG_SRC_INTERPRETER_FRAME_GUARD_H
+
+#include <SWI-Prolog.h>
+
+#include <memory>
+
+namespace prolog {
+
+// Opens a foreign frame on construction and discards it on destruction:
+// every binding made inside it is undone and every term reference created
+// after it is released. Frames of one thread nest strictly.
+// Throws: PlResourceError when the engine cannot open a frame.
+class CFrameGuard {
+ public:
+  CFrameGuard();
+  ~CFrameGuard();
+
+  CFrameGuard(const CFrameGuard&) = delete;
+  CFrameGuard& operator=(const CFrameGuard&) = delete;
+
+ private:
+  std::unique_ptr<fid_t> frame_;
+};
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_INTERPRETER_FRAME_GUARD_H

@@ -1,0 +1,71 @@
+// The goal runner: the interpreter's private object, through which every
+// interpreter operation reaches Prolog.
+
+#ifndef PROLOG_SRC_INTERPRETER_GOAL_RUNNER_H
+#define PROLOG_SRC_INTERPRETER_GOAL_RUNNER_H
+
+#include <prolog/interpreter.h>
+#include <prolog/swi_interface.h>
+
+#include <string>
+#include <vector>
+
+namespace prolog {
+
+// Each call opens a foreign frame, runs one predicate of a named module
+// once, and discards the frame, whatever the outcome: no term reference,
+// binding or query survives it. The result is true when the goal has a
+// first solution, false when it fails.
+//
+// Thread-safety: runs on the caller's thread, which has an engine attached.
+// Throws: prolog::exception for every Prolog exception (the goal's, a goal
+// text that cannot be read, the engine's own); never the interface's
+// classes. std::bad_alloc when memory runs out.
+class PROLOG_EMBED_LOCAL CInterpreter::Impl {
+ public:
+  Impl() = default;
+  virtual ~Impl();
+
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // predicate(T1, ..., Tn) in `module`, Ti the term text2term makes of
+  // args[i].
+  bool call_predicate(const std::string& module, const std::string& predicate,
+                      const std::vector<std::string>& args);
+
+  // predicate(Goal) in `module`, Goal the term read from `goal`; variables
+  // written in the text are fresh variables.
+  bool call_goal(const std::string& module, const std::string& predicate,
+                 const std::string& goal);
+
+  // As call_goal, but the term read must be name/arity: otherwise nothing
+  // runs and the exception carries a domain error naming the goal text.
+  // This keeps argument texts from changing the goal's structure.
+  bool call_goal(const std::string& module, const std::string& predicate,
+                 const std::string& goal, const std::string& name, int arity);
+
+  // predicate(Atom), Atom the atom whose name is `text`, whatever it starts
+  // with: file names never become lists.
+  bool call_with_atom(const std::string& module, const std::string& predicate,
+                      const std::string& text);
+
+  // predicate(Atom, Term): Atom as in call_with_atom, Term read from
+  // `term_text`.
+  bool call_with_atom_and_term(const std::string& module, const std::string& predicate,
+                               const std::string& text, const std::string& term_text);
+};
+
+// The term that stands for an argument text of call_predicate: the atom
+// whose name is the whole text, or, for a text that starts with "[", the
+// list of the atoms list2terms gives ("[]" is the empty list). Nothing is
+// parsed: "42" is the atom '42'.
+PlTerm text2term(const std::string& text);
+
+// A new term read from Prolog text `text`.
+// Throws: PlException with the syntax error when the text cannot be read.
+term_t read_term_text(const std::string& text);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_INTERPRETER_GOAL_RUNNER_H

@@ -1,0 +1,63 @@
+#include <prolog/interpreter.h>
+
+#include "interpreter/fixed_texts.h"
+#include "interpreter/goal_runner.h"
+#include "interpreter/goal_text.h"
+#include "package/packaged_programs.h"
+
+namespace prolog {
+namespace {
+
+const std::string kSaveOptions = "[stand_alone(false)]";
+
+// True when the text after the last "." of the whole name (directories
+// included) is exactly "iq".
+bool names_compiled_file(const std::string& file) {
+  const std::size_t dot = file.rfind('.');
+  return dot != std::string::npos && file.compare(dot, std::string::npos, kCompiledExtension) == 0;
+}
+
+}  // namespace
+
+namespace base {
+IInterpreter::~IInterpreter() = default;
+}  // namespace base
+
+CInterpreter::CInterpreter() : impl_(new Impl) {}
+
+CInterpreter::~CInterpreter() = default;
+
+bool CInterpreter::consult(const std::string& module, const std::string& file) {
+  if (names_compiled_file(file)) {
+    return impl_->call_with_atom(module, kConsultPredicate, file);
+  }
+  return consult_package(*impl_, module, file);
+}
+
+bool CInterpreter::assertz(const std::string& module, const std::string& predicate,
+                           const std::vector<std::string>& args) {
+  return impl_->call_goal(module, kAssertzPredicate, fact_text(predicate, args), predicate,
+                          static_cast<int>(args.size()));
+}
+
+bool CInterpreter::retractall(const std::string& module, const std::string& predicate,
+                              const std::vector<std::string>& args, int arity) {
+  const int count = static_cast<int>(args.size());
+  return impl_->call_goal(module, kRetractallPredicate, pattern_text(predicate, args, arity), predicate,
+                          count > arity ? count : arity);
+}
+
+bool CInterpreter::query(const std::string& module, const std::string& predicate,
+                         const std::vector<std::string>& args) {
+  return impl_->call_predicate(module, predicate, args);
+}
+
+bool CInterpreter::qcompile(const std::string& module, const std::string& file) {
+  return compile_package(*impl_, module, file);
+}
+
+bool CInterpreter::qsave(const std::string& module, const std::string& file) {
+  return impl_->call_with_atom_and_term(module, kQsaveProgramPredicate, file, kSaveOptions);
+}
+
+}  // namespace prolog

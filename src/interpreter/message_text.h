@@ -1,0 +1,25 @@
+// The text Prolog's message system makes of an exception term.
+
+#ifndef PROLOG_SRC_INTERPRETER_MESSAGE_TEXT_H
+#define PROLOG_SRC_INTERPRETER_MESSAGE_TEXT_H
+
+#include <SWI-Prolog.h>
+
+#include <string>
+
+namespace prolog {
+
+// What the message is when message_to_string/2 gives none.
+extern const char* const kNoMessageText;
+
+// Runs '$messages':message_to_string(Exception, Text) and returns Text as
+// ISO Latin-1; a character outside Latin-1 becomes "?". The terms it makes
+// stay in the calling frame (the frame it opens is closed, not discarded).
+// Throws: the interface's exception for an exception the message query
+// raises, PlTypeError when the text cannot be converted, PlResourceError
+// when the query cannot be opened.
+std::string message_text(term_t exception);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_INTERPRETER_MESSAGE_TEXT_H

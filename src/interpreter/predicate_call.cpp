@@ -1,0 +1,42 @@
+#include "interpreter/predicate_call.h"
+
+#include "interpreter/engine_errors.h"
+
+namespace prolog {
+
+PredicateHandle lookup_predicate(const std::string& module, const std::string& name, int arity) {
+  atom_t module_atom = PL_new_atom_nchars(module.size(), module.data());
+  atom_t name_atom = PL_new_atom_nchars(name.size(), name.data());
+  PredicateHandle handle;
+  handle.module = PL_new_module(module_atom);
+  handle.predicate = PL_pred(PL_new_functor(name_atom, static_cast<size_t>(arity)), handle.module);
+  // The module, the functor and the predicate hold the atoms from here on.
+  PL_unregister_atom(module_atom);
+  PL_unregister_atom(name_atom);
+  return handle;
+}
+
+CutQueryGuard::CutQueryGuard(const PredicateHandle& predicate, term_t arguments)
+    : qid_(PL_open_query(predicate.module, PL_Q_CATCH_EXCEPTION, predicate.predicate, arguments)) {
+  if (!qid_) raise_resource_error("queries");
+}
+
+CutQueryGuard::~CutQueryGuard() {
+  // A cleanup handler that raises while the query is cut has nobody to
+  // report to here; its exception is not left pending for the next call.
+  if (!PL_cut_query(qid_)) PL_clear_exception();
+}
+
+bool call_first_solution(const PredicateHandle& predicate, term_t arguments) {
+  term_t kept = new_term_ref();
+  CutQueryGuard query(predicate, arguments);
+  int rc = PL_next_solution(query.id());
+  if (rc == 0) {
+    if (term_t exception = PL_exception(query.id())) {
+      raise_goal_exception(PL_put_term(kept, exception) ? kept : exception);
+    }
+  }
+  return rc == TRUE;
+}
+
+}  // namespace prolog

@@ -1,0 +1,48 @@
+// Looking up a predicate in a named module and running it once.
+
+#ifndef PROLOG_SRC_INTERPRETER_PREDICATE_CALL_H
+#define PROLOG_SRC_INTERPRETER_PREDICATE_CALL_H
+
+#include <SWI-Prolog.h>
+
+#include <string>
+
+namespace prolog {
+
+struct PredicateHandle {
+  module_t module;
+  predicate_t predicate;
+};
+
+// The predicate name/arity of `module`. The module is created when it does
+// not exist; the handle is valid even for a predicate without a definition.
+// Names are taken whole, embedded NULs included.
+PredicateHandle lookup_predicate(const std::string& module, const std::string& name, int arity);
+
+// An engine query opened with PL_Q_CATCH_EXCEPTION, cut (never closed) when
+// the object goes.
+// Throws: PlResourceError when the engine opens no query.
+class CutQueryGuard {
+ public:
+  CutQueryGuard(const PredicateHandle& predicate, term_t arguments);
+  ~CutQueryGuard();
+
+  CutQueryGuard(const CutQueryGuard&) = delete;
+  CutQueryGuard& operator=(const CutQueryGuard&) = delete;
+
+  qid_t id() const { return qid_; }
+
+ private:
+  qid_t qid_;
+};
+
+// Runs predicate(arguments...) and takes its first solution: true when
+// there is one, false when the goal fails. An exception the goal raises is
+// thrown as the interface's class for its kind (raise_goal_exception); its
+// term is kept in a reference of the calling frame, so it outlives the
+// query, which is cut on every path.
+bool call_first_solution(const PredicateHandle& predicate, term_t arguments);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_INTERPRETER_PREDICATE_CALL_H

@@ -1,0 +1,19 @@
+#include "interpreter/prolog_exception.h"
+
+#include "interpreter/message_text.h"
+
+namespace prolog {
+
+exception to_prolog_exception(const PlException& error) {
+  try {
+    return exception(error);
+  } catch (const PlException& obstacle) {
+    try {
+      return exception(obstacle);
+    } catch (const PlException&) {
+    }
+  }
+  return exception_access::with_message(kNoMessageText);
+}
+
+}  // namespace prolog

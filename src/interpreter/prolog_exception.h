@@ -1,0 +1,25 @@
+// Turning the interface's exceptions into prolog::exception.
+
+#ifndef PROLOG_SRC_INTERPRETER_PROLOG_EXCEPTION_H
+#define PROLOG_SRC_INTERPRETER_PROLOG_EXCEPTION_H
+
+#include <prolog/exception.h>
+
+#include <string>
+
+namespace prolog {
+
+struct exception_access {
+  static exception with_message(const std::string& message) { return exception(message); }
+};
+
+// The prolog::exception for `error`, made while its term is readable. When
+// the message of `error` cannot be made, the message of the exception that
+// stood in the way is used, and when not even that can be made, the message
+// system's fixed text for a message it cannot generate; so the result is
+// always a prolog::exception and no interface exception leaves.
+exception to_prolog_exception(const PlException& error);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_INTERPRETER_PROLOG_EXCEPTION_H

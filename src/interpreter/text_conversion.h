@@ -1,0 +1,32 @@
+// Reading a term's text out of the engine.
+
+#ifndef PROLOG_SRC_INTERPRETER_TEXT_CONVERSION_H
+#define PROLOG_SRC_INTERPRETER_TEXT_CONVERSION_H
+
+#include <SWI-Prolog.h>
+
+#include <string>
+
+namespace prolog {
+
+// Conversion flags for message texts: atoms, strings, integers and floats
+// as their text, any other term as write/1 prints it.
+constexpr unsigned kMessageTextFlags =
+    CVT_ATOM | CVT_STRING | CVT_INTEGER | CVT_FLOAT | CVT_WRITE | BUF_RING;
+// Conversion flags for solution terms: every atomic term as its text, any
+// other term as write/1 prints it.
+constexpr unsigned kTermTextFlags = CVT_ATOMIC | CVT_WRITE | BUF_RING;
+
+// Converts `term` with `flags` (ISO Latin-1) and copies the whole text,
+// embedded NULs included, into `text`. The engine's string buffers used by
+// the conversion are released before returning. False when the term cannot
+// be converted, `text` is then unchanged.
+bool get_latin1_text(term_t term, unsigned flags, std::string& text);
+
+// As get_latin1_text, but a character outside ISO Latin-1 becomes "?"
+// instead of failing the conversion.
+bool get_latin1_text_lossy(term_t term, unsigned flags, std::string& text);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_INTERPRETER_TEXT_CONVERSION_H

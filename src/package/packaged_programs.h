@@ -1,0 +1,24 @@
+// Compiling programs into compiled packages and loading packages.
+
+#ifndef PROLOG_SRC_PACKAGE_PACKAGED_PROGRAMS_H
+#define PROLOG_SRC_PACKAGE_PACKAGED_PROGRAMS_H
+
+#include <string>
+
+#include "interpreter/goal_runner.h"
+
+namespace prolog {
+
+// The package path of CInterpreter::consult: loads the package
+// stem(file) + ".biq" into `module` through a scratch file.
+bool consult_package(CInterpreter::Impl& runner, const std::string& module,
+                     const std::string& file);
+
+// CInterpreter::qcompile: compiles stem(file) + ".p" and packs its compiled
+// file into stem(file) + ".p.biq".
+bool compile_package(CInterpreter::Impl& runner, const std::string& module,
+                     const std::string& file);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_PACKAGE_PACKAGED_PROGRAMS_H

@@ -1,0 +1,80 @@
+#include <prolog/query.h>
+
+#include "interpreter/engine_errors.h"
+#include "interpreter/goal_runner.h"
+#include "interpreter/goal_text.h"
+#include "interpreter/predicate_call.h"
+#include "interpreter/prolog_exception.h"
+#include "query/query_impl.h"
+#include "query/recorded_exception.h"
+
+namespace prolog {
+
+CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_(module) {
+  try {
+    term_t goal_term = read_term_text(goal);
+    atom_t name;
+    size_t arity;
+    if (!PL_get_name_arity(goal_term, &name, &arity)) raise_type_error("compound", goal_term);
+    // Only the principal functor counts: the arguments are fresh variables.
+    terms_.reset(new CTerms(static_cast<int>(arity)));
+    atom_t module_atom = PL_new_atom_nchars(module_.size(), module_.data());
+    module_t context = PL_new_module(module_atom);
+    predicate_t predicate = PL_pred(PL_new_functor(name, arity), context);
+    PL_unregister_atom(module_atom);
+    qid_ = PL_open_query(context, PL_Q_CATCH_EXCEPTION, predicate, terms_->pl_terms().a0);
+    if (!qid_) raise_resource_error("queries");
+  } catch (const PlException&) {
+    // The exception's term lives in this frame, which goes with this object.
+    RecordedException::record_current();
+  }
+}
+
+CQuery::Impl::~Impl() {
+  if (state_ != State::ended) PL_close_query(qid_);
+}
+
+bool CQuery::Impl::next() {
+  if (state_ != State::open) return false;
+  if (PL_next_solution(qid_)) return true;
+  term_t exception = PL_exception(qid_);
+  if (!exception) {
+    state_ = State::exhausted;
+    return false;
+  }
+  state_ = State::raised;
+  throw to_prolog_exception(PlException(PlTerm(exception)));
+}
+
+void CQuery::Impl::cut() {
+  if (state_ == State::ended) return;
+  PL_cut_query(qid_);
+  state_ = State::ended;
+}
+
+CQuery::CQuery(const std::string& goal, const std::string& module) {
+  try {
+    impl_.reset(new Impl(goal, module));
+  } catch (const RecordedException& error) {
+    error.rethrow();
+  }
+}
+
+CQuery::CQuery(const std::string& name, int arity, const std::string& module)
+    : CQuery(template_text(name, arity), module) {}
+
+CQuery::~CQuery() = default;
+
+void CQuery::cut() { impl_->cut(); }
+
+CQuery::iterator CQuery::begin() { return iterator(*impl_); }
+
+CQuery::iterator CQuery::end() { return iterator(); }
+
+bool CQuery::empty() {
+  iterator last = end();
+  iterator first = begin();
+  return first == last;
+}
+
+}  // namespace prolog

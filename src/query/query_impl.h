@@ -1,0 +1,54 @@
+// The private state of a query.
+
+#ifndef PROLOG_SRC_QUERY_QUERY_IMPL_H
+#define PROLOG_SRC_QUERY_QUERY_IMPL_H
+
+#include <prolog/query.h>
+
+#include <memory>
+#include <string>
+
+#include "interpreter/frame_guard.h"
+
+namespace prolog {
+
+// The query's own frame, its argument vector and the engine query, built in
+// that order inside the frame and released in reverse order; the frame is
+// discarded last.
+class PROLOG_EMBED_LOCAL CQuery::Impl {
+ public:
+  // Opens the query over the predicate that `goal` names in `module`.
+  // Throws: as the CQuery constructors, but the exception's term lives in
+  // the query's frame; CQuery rebuilds it outside (RecordedException).
+  Impl(const std::string& goal, const std::string& module);
+  ~Impl();
+
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // Asks the engine for the next solution: true when there is one (the
+  // argument vector holds its bindings), false when there is none (the
+  // bindings are undone). Once the query is exhausted, cut or has raised,
+  // it answers false without asking the engine again.
+  // Throws: prolog::exception for an exception the goal raises.
+  bool next();
+
+  // Ends the engine query, keeping the current bindings. A second cut does
+  // nothing.
+  void cut();
+
+  const CTerms& terms() const { return *terms_; }
+
+ private:
+  enum class State { open, exhausted, raised, ended };
+
+  CFrameGuard frame_;
+  std::unique_ptr<CTerms> terms_;
+  qid_t qid_ = 0;
+  std::string module_;
+  State state_ = State::open;
+};
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_QUERY_QUERY_IMPL_H

@@ -1,0 +1,24 @@
+// The text of a solution term.
+
+#ifndef PROLOG_SRC_QUERY_TERM_TEXT_H
+#define PROLOG_SRC_QUERY_TERM_TEXT_H
+
+#include <SWI-Prolog.h>
+
+#include <string>
+
+namespace prolog {
+
+// The text of `term`: atoms, strings and numbers as their text, any other
+// term as write/1 prints it; but a compound whose written text holds no
+// "[" gives the texts of its non-compound leaves, depth-first and left to
+// right, joined by "," (unless they are all empty). The leaves are walked
+// with an explicit stack, never by recursion, and the term references the
+// walk makes are released before returning.
+// Throws: PlTypeError ("text") when a text is not ISO Latin-1;
+// PlResourceError when the engine runs out of term references.
+std::string term_text(term_t term);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_QUERY_TERM_TEXT_H
