@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/argument_encoding.h"
 #include "engine/runtime_status.h"
 #include "engine/saved_state_probe.h"
 
@@ -68,9 +69,9 @@ CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state) {
     throw PlError("the Prolog runtime is already running in this process");
   }
   const std::string& text = state.string();
-  // SWI-Prolog aborts the process on a state it cannot use instead of
-  // failing, so such a state never reaches it.
-  if (!looks_like_saved_state(text)) {
+  // SWI-Prolog aborts the process on a state it cannot use, or a path it
+  // cannot decode, instead of failing, so such a start never reaches it.
+  if (!looks_like_saved_state(text) || !runtime_can_decode_argument(text)) {
     settle_runtime_start(RuntimeStatus::never_started);
     throw PlError("failed to initialise");
   }

@@ -17,8 +17,10 @@ struct ChildResult {
   std::string errors;    // standard error
 };
 
-// Runs `program` with `arguments` and waits for it.
-ChildResult run_child(const std::string& program, const std::vector<std::string>& arguments);
+// Runs `program` with `arguments` and waits for it. `environment` holds
+// NAME=VALUE settings that replace or add to the test's own environment.
+ChildResult run_child(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment = {});
 
 }  // namespace prolog_test
 

@@ -1,0 +1,150 @@
+// Scenarios that need a process of their own: each starts (or fails to
+// start) the runtime itself. engine_test.cpp runs them as child processes.
+//
+//   engine_scenarios SCENARIO [ARGUMENTS...]
+//
+// Exit status 0 and the expected output mean the scenario went as it should.
+
+#include <SWI-Prolog.h>
+
+#include <atomic>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <prolog/prolog.h>
+
+namespace {
+
+int report(const PlError& error) {
+  std::cout << "PlError: " << error.message << "\n";
+  return 3;
+}
+
+// Runs between(1, 100, X), sum of X via the C API on the calling thread.
+bool c_api_goal_works() {
+  fid_t frame = PL_open_foreign_frame();
+  term_t goal = PL_new_term_ref();
+  term_t total = PL_new_term_ref();
+  bool ok = PL_chars_to_term("aggregate_all(sum(X), between(1, 100, X), S)", goal) &&
+            PL_call(goal, nullptr) && PL_get_arg(3, goal, total);
+  int value = 0;
+  ok = ok && PL_get_integer(total, &value) && value == 5050;
+  PL_discard_foreign_frame(frame);
+  return ok;
+}
+
+int start(const std::string& state) {
+  try {
+    prolog::CBasePrologEngine runtime(state);
+    std::cout << "started\n";
+  } catch (const PlError& error) {
+    return report(error);
+  }
+  std::cout << "shut down\n";
+  return 0;
+}
+
+int start_after_failure(const std::string& bad, const std::string& good) {
+  try {
+    prolog::CBasePrologEngine runtime(bad);
+    std::cout << "started from the bad state\n";
+    return 1;
+  } catch (const PlError& error) {
+    std::cout << "PlError: " << error.message << "\n";
+  }
+  return start(good);
+}
+
+int start_twice(const std::string& state) {
+  prolog::CBasePrologEngine runtime(state);
+  try {
+    prolog::CBasePrologEngine second(state);
+    std::cout << "started twice\n";
+    return 1;
+  } catch (const PlError& error) {
+    report(error);
+  }
+  prolog::CInterpreter prolog;
+  return prolog.query("user", "true", {}) ? 0 : 1;
+}
+
+int restart(const std::string& state) {
+  { prolog::CBasePrologEngine runtime(state); }
+  try {
+    prolog::CBasePrologEngine again(state);
+    std::cout << "restarted\n";
+    return 1;
+  } catch (const PlError& error) {
+    report(error);
+  }
+  return 0;
+}
+
+int attach_without_runtime() {
+  try {
+    prolog::CPrologEngine engine("");
+    std::cout << "attached\n";
+    return 1;
+  } catch (const PlError& error) {
+    report(error);
+  }
+  return 0;
+}
+
+int threads(const std::string& state) {
+  prolog::CBasePrologEngine runtime(state);
+  std::atomic<int> good{0};
+  {
+    prolog::CPrologEngine main_engine("");  // the start-up thread holds one too
+    if (c_api_goal_works()) ++good;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 8; ++i) {
+      workers.emplace_back([&good, i] {
+        prolog::CPrologEngine engine("any path, it is not used");
+        bool ok = c_api_goal_works();
+        {
+          prolog::CPrologEngine nested(std::to_string(i));
+          ok = ok && c_api_goal_works();
+        }
+        ok = ok && c_api_goal_works();  // the outer attachment still holds
+        prolog::CInterpreter prolog;
+        ok = ok && prolog.assertz("worker" + std::to_string(i), "seen", {std::to_string(i)});
+        if (ok) ++good;
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    if (c_api_goal_works()) ++good;
+  }
+  std::cout << "good " << good << "\n";
+  return good == 10 ? 0 : 1;
+}
+
+int library_predicates(const std::string& state, const std::string& program) {
+  prolog::CBasePrologEngine runtime(state);
+  prolog::CInterpreter prolog;
+  if (!prolog.consult("m", program)) return 1;
+  prolog::CQuery answer("answer(Count, Sorted)", "m");
+  auto it = answer.begin();
+  if (it == answer.end()) return 1;
+  std::cout << (*it)[0] << " " << (*it)[1] << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string scenario = args.empty() ? "" : args[0];
+  if (scenario == "start" && args.size() == 2) return start(args[1]);
+  if (scenario == "start-after-failure" && args.size() == 3) return start_after_failure(args[1], args[2]);
+  if (scenario == "start-twice" && args.size() == 2) return start_twice(args[1]);
+  if (scenario == "restart" && args.size() == 2) return restart(args[1]);
+  if (scenario == "attach-without-runtime") return attach_without_runtime();
+  if (scenario == "threads" && args.size() == 2) return threads(args[1]);
+  if (scenario == "library-predicates" && args.size() == 3) return library_predicates(args[1], args[2]);
+  std::cerr << "unknown scenario\n";
+  return 2;
+}

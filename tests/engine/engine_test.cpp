@@ -1,0 +1,141 @@
+// Start-up, shut-down and thread attachment, each scenario in a process of
+// its own (engine_scenarios.cpp).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include "support/child_process.h"
+#include "support/temporary_directory.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using prolog_test::ChildResult;
+using prolog_test::TemporaryDirectory;
+
+const std::string kScenarios = ENGINE_SCENARIOS;
+const std::string kState = PROLOG_EMBED_TEST_STATE;
+
+ChildResult scenario(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment = {}) {
+  return prolog_test::run_child(kScenarios, arguments, environment);
+}
+
+// A copy of the default state under `name` in `directory`.
+std::string copy_of_state(const TemporaryDirectory& directory, const std::string& name) {
+  const std::string folder = directory.file("dir with blanks");
+  boost::filesystem::create_directories(folder);
+  const std::string state = folder + "/" + name;
+  boost::filesystem::copy_file(kState, state);
+  return state;
+}
+
+const std::vector<std::string> kUtf8Locale{"LC_ALL=C.UTF-8"};
+const std::vector<std::string> kCLocale{"LC_ALL=C"};
+
+void expect_clean_exit(const ChildResult& result) {
+  EXPECT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.errors;
+  EXPECT_EQ(result.exit_code, 0) << result.output << result.errors;
+}
+
+TEST(EngineStartTest, StartsFromTheDefaultStateSilently) {
+  const std::string before = prolog_test::read_file(kState);
+  ChildResult result = scenario({"start", kState});
+  expect_clean_exit(result);
+  EXPECT_EQ(result.output, "started\nshut down\n");
+  EXPECT_EQ(result.errors, "");
+  // A state that stored the build's goal would run it again and rewrite itself.
+  EXPECT_EQ(prolog_test::read_file(kState), before);
+}
+
+TEST(EngineStartTest, PassesAPathWithBlanksAndNonAsciiBytesUnchanged) {
+  TemporaryDirectory directory;
+  const std::string state = copy_of_state(directory, "\xC3\xA9tat \xE2\x82\xAC copy.state");
+  ChildResult result = scenario({"start", state}, kUtf8Locale);
+  expect_clean_exit(result);
+  EXPECT_EQ(result.output, "started\nshut down\n");
+}
+
+// The runtime decodes its start-up arguments with the environment's locale
+// and aborts on bytes it cannot decode; such a path is refused instead.
+TEST(EngineStartTest, RefusesAPathTheRuntimeCannotDecode) {
+  TemporaryDirectory directory;
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {copy_of_state(directory, "latin1-\xE9t\xE9.state"), kUtf8Locale},
+      {copy_of_state(directory, "utf8-\xC3\xA9.state"), kCLocale},
+  };
+  for (const auto& c : cases) {
+    ChildResult result = scenario({"start", c.first}, c.second);
+    EXPECT_TRUE(result.exited) << c.first << " ended the process by signal " << result.signal;
+    EXPECT_EQ(result.output, "PlError: failed to initialise\n") << c.first;
+  }
+}
+
+TEST(EngineStartTest, RefusesStatesItCannotUseWithoutEndingTheProcess) {
+  TemporaryDirectory directory;
+  const std::string garbage = directory.file("garbage.state");
+  prolog_test::write_file(garbage, std::string(70000, 'x') + "PK");
+  const std::string empty_file = directory.file("empty.state");
+  prolog_test::write_file(empty_file, "");
+  const std::string truncated = directory.file("truncated.state");
+  const std::string whole = prolog_test::read_file(kState);
+  prolog_test::write_file(truncated, whole.substr(0, whole.size() / 2));
+  // A zip archive, but not a saved state: it lacks the boot image.
+  const std::string other_zip = directory.file("other.zip");
+  prolog_test::write_file(other_zip, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+
+  const std::string cases[] = {directory.file("missing.state"), "", directory.path(), garbage,
+                               empty_file, truncated, other_zip};
+  for (const std::string& state : cases) {
+    ChildResult result = scenario({"start", state});
+    EXPECT_TRUE(result.exited) << "state '" << state << "' ended the process by signal " << result.signal;
+    EXPECT_EQ(result.exit_code, 3) << state;
+    EXPECT_EQ(result.output, "PlError: failed to initialise\n") << state;
+  }
+}
+
+TEST(EngineStartTest, StartsAfterARefusedState) {
+  ChildResult result = scenario({"start-after-failure", "/nonexistent/state", kState});
+  expect_clean_exit(result);
+  EXPECT_EQ(result.output, "PlError: failed to initialise\nstarted\nshut down\n");
+}
+
+TEST(EngineStartTest, RunsOncePerProcess) {
+  ChildResult twice = scenario({"start-twice", kState});
+  expect_clean_exit(twice);
+  EXPECT_THAT(twice.output, HasSubstr("PlError: the Prolog runtime is already running"));
+
+  ChildResult again = scenario({"restart", kState});
+  expect_clean_exit(again);
+  EXPECT_THAT(again.output, HasSubstr("PlError: the Prolog runtime was shut down"));
+}
+
+TEST(EngineAttachTest, ReportsAnAttachmentWithoutARuntime) {
+  ChildResult result = scenario({"attach-without-runtime"});
+  expect_clean_exit(result);
+  EXPECT_THAT(result.output, HasSubstr("PlError: cannot attach a Prolog engine"));
+}
+
+TEST(EngineAttachTest, AttachesTheMainThreadAndEightWorkersAtOnce) {
+  ChildResult result = scenario({"threads", kState});
+  expect_clean_exit(result);
+  EXPECT_EQ(result.output, "good 10\n");
+  EXPECT_EQ(result.errors, "");
+}
+
+TEST(EngineEnvironmentTest, LoadedProgramsUseLibraryPredicates) {
+  TemporaryDirectory directory;
+  const std::string program = directory.file("program.iq");
+  prolog_test::write_file(program,
+                          "item(c). item(a). item(b).\n"
+                          "answer(N, S) :- aggregate_all(count, item(_), N),\n"
+                          "    findall(X, item(X), Xs), msort(Xs, S0), last(S0, _), S = S0.\n");
+  ChildResult result = scenario({"library-predicates", kState, program});
+  expect_clean_exit(result);
+  EXPECT_EQ(result.output, "3 [a,b,c]\n");
+  EXPECT_EQ(result.errors, "");
+}
+
+}  // namespace
