@@ -30,7 +30,9 @@ namespace prolog {
 // Throws (constructors): PlException for a goal text that cannot be read
 // (its text is the syntax error's message); PlTypeError for a goal that is
 // neither an atom nor a compound; PlResourceError when the engine cannot
-// open the query. The object is then not constructed and nothing stays open.
+// make the argument vector. The object is then not constructed and nothing
+// stays open. The engine query itself is opened by the first begin() (or
+// empty()).
 class PROLOG_EMBED_API CQuery {
  public:
   class Impl;
@@ -41,7 +43,8 @@ class PROLOG_EMBED_API CQuery {
   // Dereferencing gives the query's argument vector.
   //
   // Throws (construction from a query, operator++): prolog::exception when
-  // the goal raises a Prolog exception; the iterator then stays live.
+  // the goal raises a Prolog exception, or the engine cannot open the query;
+  // the iterator then stays live.
   class PROLOG_EMBED_API iterator {
    public:
     class Impl;

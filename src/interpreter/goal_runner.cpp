@@ -67,6 +67,31 @@ term_t read_term_text(const std::string& text) {
   return term;
 }
 
+term_t read_single_term_text(const std::string& text) {
+  // Inside parentheses a full stop ends nothing, so a text of two terms is
+  // a syntax error here; the doubled parentheses admit operators of any
+  // priority, so a text of one term reads as it would alone.
+  const std::string wrapped = "'$single'((" + text + "\n))";
+  term_t term = new_term_ref();
+  term_t argument = new_term_ref();
+  if (PL_put_term_from_chars(term, REP_ISO_LATIN_1, wrapped.size(), wrapped.data()) &&
+      PL_get_arg(1, term, argument)) {
+    return argument;
+  }
+  PL_clear_exception();
+  // The text alone gives the syntax error in the host's own terms, or, when
+  // it reads, shows that it holds more than one term.
+  PL_reset_term_refs(term);
+  read_term_text(text);
+  term_t expected = new_term_ref();
+  term_t culprit = new_term_ref();
+  if (!PL_put_atom_chars(expected, "single_term") ||
+      !PL_put_string_nchars(culprit, text.size(), text.data())) {
+    raise_resource_error("memory");
+  }
+  raise_domain_error(expected, culprit);
+}
+
 bool CInterpreter::Impl::call_predicate(const std::string& module, const std::string& predicate,
                                         const std::vector<std::string>& args) {
   return run_in_frame([&] {
@@ -92,7 +117,7 @@ bool CInterpreter::Impl::call_goal(const std::string& module, const std::string&
 bool CInterpreter::Impl::call_goal(const std::string& module, const std::string& predicate,
                                    const std::string& goal, const std::string& name, int arity) {
   return run_in_frame([&] {
-    term_t term = read_term_text(goal);
+    term_t term = read_single_term_text(goal);
     require_goal_shape(term, name, arity, goal);
     return call_first_solution(lookup_predicate(module, predicate, 1), term);
   });

@@ -62,9 +62,17 @@ class PROLOG_EMBED_LOCAL CInterpreter::Impl {
 // parsed: "42" is the atom '42'.
 PlTerm text2term(const std::string& text);
 
-// A new term read from Prolog text `text`.
+// A new term read from Prolog text `text`. Like the engine's reader, it
+// reads one term and ignores what follows its full stop.
 // Throws: PlException with the syntax error when the text cannot be read.
 term_t read_term_text(const std::string& text);
+
+// As read_term_text, but text after the term other than layout and
+// comments is refused: "p(a). p(b)" is not read as p(a).
+// Throws: PlException with the syntax error when the text cannot be read;
+// PlDomainError error(domain_error(single_term, "text"), _) when it holds
+// more than one term.
+term_t read_single_term_text(const std::string& text);
 
 }  // namespace prolog
 

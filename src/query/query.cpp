@@ -19,11 +19,9 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_
     // Only the principal functor counts: the arguments are fresh variables.
     terms_.reset(new CTerms(static_cast<int>(arity)));
     atom_t module_atom = PL_new_atom_nchars(module_.size(), module_.data());
-    module_t context = PL_new_module(module_atom);
-    predicate_t predicate = PL_pred(PL_new_functor(name, arity), context);
+    context_ = PL_new_module(module_atom);
+    predicate_ = PL_pred(PL_new_functor(name, arity), context_);
     PL_unregister_atom(module_atom);
-    qid_ = PL_open_query(context, PL_Q_CATCH_EXCEPTION, predicate, terms_->pl_terms().a0);
-    if (!qid_) raise_resource_error("queries");
   } catch (const PlException&) {
     // The exception's term lives in this frame, which goes with this object.
     RecordedException::record_current();
@@ -31,10 +29,15 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_
 }
 
 CQuery::Impl::~Impl() {
-  if (state_ != State::ended) PL_close_query(qid_);
+  if (qid_ && state_ != State::ended) PL_close_query(qid_);
 }
 
 bool CQuery::Impl::next() {
+  if (state_ == State::unopened) {
+    qid_ = PL_open_query(context_, PL_Q_CATCH_EXCEPTION, predicate_, terms_->pl_terms().a0);
+    if (!qid_) raise_resource_error("queries");
+    state_ = State::open;
+  }
   if (state_ != State::open) return false;
   if (PL_next_solution(qid_)) return true;
   term_t exception = PL_exception(qid_);
@@ -47,8 +50,7 @@ bool CQuery::Impl::next() {
 }
 
 void CQuery::Impl::cut() {
-  if (state_ == State::ended) return;
-  PL_cut_query(qid_);
+  if (qid_ && state_ != State::ended) PL_cut_query(qid_);
   state_ = State::ended;
 }
 

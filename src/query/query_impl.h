@@ -15,6 +15,12 @@ namespace prolog {
 // The query's own frame, its argument vector and the engine query, built in
 // that order inside the frame and released in reverse order; the frame is
 // discarded last.
+//
+// The engine query is opened when the first solution is asked for, not in
+// the constructor: between PL_open_query and the first PL_next_solution the
+// engine has no foreign environment, and a term reference made then (by a
+// CTerms of the host, or by a failed query nested in this one) aborts the
+// process. Nothing else can tell the two moments apart.
 class PROLOG_EMBED_LOCAL CQuery::Impl {
  public:
   // Opens the query over the predicate that `goal` names in `module`.
@@ -40,13 +46,15 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   const CTerms& terms() const { return *terms_; }
 
  private:
-  enum class State { open, exhausted, raised, ended };
+  enum class State { unopened, open, exhausted, raised, ended };
 
   CFrameGuard frame_;
   std::unique_ptr<CTerms> terms_;
   qid_t qid_ = 0;
   std::string module_;
-  State state_ = State::open;
+  module_t context_ = nullptr;
+  predicate_t predicate_ = nullptr;
+  State state_ = State::unopened;
 };
 
 }  // namespace prolog
