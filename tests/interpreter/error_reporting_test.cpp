@@ -1,0 +1,85 @@
+// Prolog errors reach the host as prolog::exception, carrying the text of
+// Prolog's own message system.
+
+#include <gmock/gmock.h>
+
+#include "interpreter_fixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string message_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const prolog::exception& error) {
+    return error.what();
+  } catch (const PlException&) {
+    return "an exception of the class interface escaped";
+  }
+  return "no exception";
+}
+
+TEST_F(InterpreterTest, AnUnknownPredicateIsReportedByTheMessageSystem) {
+  const std::string message = message_of([&] { prolog.query(module, "no_such_thing", {"a"}); });
+  EXPECT_THAT(message, HasSubstr("Unknown procedure"));
+  EXPECT_THAT(message, HasSubstr(module + ":no_such_thing/1"));
+}
+
+TEST_F(InterpreterTest, EveryKindOfPrologErrorArrivesAsPrologException) {
+  load("wide(A) :- atom_codes(A, [0'x, 265]).\n"
+       "raise(type) :- atom_length(f(x), _).\n"
+       "raise(domain) :- open(somewhere, no_such_mode, _).\n"
+       "raise(resource) :- throw(error(resource_error(memory), _)).\n"
+       "raise(wrapped) :- throw(foo(type_error(a, b))).\n"
+       "raise(plain) :- throw(foo).\n"
+       "raise(wide) :- wide(A), type_error(integer, A).\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"type", "Type error"},
+      {"domain", "Domain error"},
+      {"resource", "Not enough resources"},
+      {"wrapped", "foo(type_error(a,b))"},
+      {"plain", "foo"},
+      // A character outside ISO Latin-1 comes out as "?".
+      {"wide", "`x?'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(message_of([&] { prolog.query(module, "raise", {c.first}); }), HasSubstr(c.second))
+        << c.first;
+  }
+}
+
+TEST_F(InterpreterTest, ASyntaxErrorInAGoalTextIsReported) {
+  EXPECT_THAT(message_of([&] { prolog.assertz(module, "p", {"a("}); }), StartsWith("Syntax error"));
+  EXPECT_THAT(message_of([&] { prolog.retractall(module, "p", {"'unclosed"}, 1); }),
+              StartsWith("Syntax error"));
+}
+
+TEST_F(InterpreterTest, TheMessageStaysAfterLaterCalls) {
+  prolog::exception first = [&] {
+    try {
+      prolog.query(module, "throw", {"first_error"});
+    } catch (const prolog::exception& error) {
+      return error;
+    }
+    throw std::logic_error("no exception");
+  }();
+  const std::string text = first.what();
+  EXPECT_THAT(text, HasSubstr("first_error"));
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_THROW(prolog.query(module, "throw", {"later_error_" + std::to_string(i)}), prolog::exception);
+    prolog.assertz(module, "filler", {std::to_string(i)});
+  }
+  EXPECT_EQ(first.what(), text);
+  const prolog::exception copy = first;
+  EXPECT_STREQ(copy.what(), first.what());
+}
+
+TEST_F(InterpreterTest, FailureIsNotAnError) {
+  EXPECT_FALSE(prolog.query(module, "fail", {}));
+  EXPECT_FALSE(prolog.query(module, "member", {"c", "[a,b]"}));
+  EXPECT_TRUE(prolog.retractall(module, "nothing_here", {}, 2));
+}
+
+}  // namespace
