@@ -29,7 +29,12 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_
 }
 
 CQuery::Impl::~Impl() {
-  if (qid_ && state_ != State::ended) PL_close_query(qid_);
+  if (qid_) close();
+}
+
+void CQuery::Impl::close() {
+  PL_close_query(qid_);
+  qid_ = 0;
 }
 
 bool CQuery::Impl::next() {
@@ -40,18 +45,22 @@ bool CQuery::Impl::next() {
   }
   if (state_ != State::open) return false;
   if (PL_next_solution(qid_)) return true;
-  term_t exception = PL_exception(qid_);
-  if (!exception) {
-    state_ = State::exhausted;
+  state_ = State::finished;
+  term_t raised = PL_exception(qid_);
+  if (!raised) {
+    close();
     return false;
   }
-  state_ = State::raised;
-  throw to_prolog_exception(PlException(PlTerm(exception)));
+  // The exception's term goes with the engine query: its message first.
+  exception error = to_prolog_exception(PlException(PlTerm(raised)));
+  close();
+  throw error;
 }
 
 void CQuery::Impl::cut() {
-  if (qid_ && state_ != State::ended) PL_cut_query(qid_);
-  state_ = State::ended;
+  if (qid_) PL_cut_query(qid_);
+  qid_ = 0;
+  state_ = State::finished;
 }
 
 CQuery::CQuery(const std::string& goal, const std::string& module) {

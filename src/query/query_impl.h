@@ -16,11 +16,13 @@ namespace prolog {
 // that order inside the frame and released in reverse order; the frame is
 // discarded last.
 //
-// The engine query is opened when the first solution is asked for, not in
-// the constructor: between PL_open_query and the first PL_next_solution the
-// engine has no foreign environment, and a term reference made then (by a
-// CTerms of the host, or by a failed query nested in this one) aborts the
-// process. Nothing else can tell the two moments apart.
+// While an engine query is open but stands on no solution (opened and not
+// yet stepped, or stepped to failure) the engine has no foreign
+// environment, and a term reference made then (reading the argument vector,
+// a CTerms of the host, a failed query nested in this one) aborts the
+// process. So the engine query is opened by the first request for a
+// solution, not by the constructor, and ended as soon as it fails; the host
+// never meets either moment.
 class PROLOG_EMBED_LOCAL CQuery::Impl {
  public:
   // Opens the query over the predicate that `goal` names in `module`.
@@ -36,7 +38,8 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // argument vector holds its bindings), false when there is none (the
   // bindings are undone). Once the query is exhausted, cut or has raised,
   // it answers false without asking the engine again.
-  // Throws: prolog::exception for an exception the goal raises.
+  // Throws: prolog::exception for an exception the goal raises, made before
+  // the engine query ends; PlResourceError when the engine cannot open it.
   bool next();
 
   // Ends the engine query, keeping the current bindings. A second cut does
@@ -46,11 +49,14 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   const CTerms& terms() const { return *terms_; }
 
  private:
-  enum class State { unopened, open, exhausted, raised, ended };
+  enum class State { unopened, open, finished };
+
+  // Ends the engine query, undoing its bindings.
+  void close();
 
   CFrameGuard frame_;
   std::unique_ptr<CTerms> terms_;
-  qid_t qid_ = 0;
+  qid_t qid_ = 0;  // 0 while no engine query is open
   std::string module_;
   module_t context_ = nullptr;
   predicate_t predicate_ = nullptr;

@@ -1,0 +1,245 @@
+// Compiling sources into packages and loading packages into modules, with
+// the real engine and the default environment.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <boost/filesystem.hpp>
+
+#include <prolog/prolog.h>
+
+#include "support/engine_environment.h"
+#include "support/temporary_directory.h"
+
+namespace {
+
+using prolog_test::file_exists;
+using prolog_test::read_file;
+using prolog_test::TemporaryDirectory;
+using prolog_test::write_file;
+
+class PackagedProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The scratch directory is the first candidate that qualifies; a
+    // private one shows what is left in it.
+    ASSERT_EQ(setenv("TMPDIR", scratch_.path().c_str(), 1), 0);
+  }
+
+  std::string program(const std::string& name) const { return programs_.file(name); }
+  std::string scratch_file(const std::string& module) const {
+    return scratch_.file("rules.p" + module + ".iq");
+  }
+  bool scratch_is_empty() const { return boost::filesystem::is_empty(scratch_.path()); }
+
+  // Writes rules.p and packs it into rules.p.biq.
+  void compile(const std::string& source) {
+    write_file(program("rules.p"), source);
+    ASSERT_TRUE(prolog_.qcompile(module_, program("rules.p")));
+  }
+
+  bool has_colour(const std::string& module, const std::string& colour) {
+    return prolog_.query(module, "colour", {colour});
+  }
+
+  TemporaryDirectory programs_;
+  TemporaryDirectory scratch_;
+  prolog::CInterpreter prolog_;
+  const std::string module_ = prolog_test::test_module();
+};
+
+TEST_F(PackagedProgramsTest, CompilesTheSourceOfEveryNameOfItsStem) {
+  const std::string names[] = {"rules.pl", "rules.p", "rules"};
+  for (const std::string& name : names) {
+    boost::filesystem::remove(program("rules.p.iq"));
+    boost::filesystem::remove(program("rules.p.biq"));
+    write_file(program("rules.p"), "colour(from_" + std::to_string(name.size()) + ").\n");
+
+    EXPECT_TRUE(prolog_.qcompile(module_, program(name))) << name;
+    EXPECT_TRUE(file_exists(program("rules.p.iq"))) << name;
+    const std::string module = module_ + "_" + std::to_string(name.size());
+    EXPECT_TRUE(prolog_.consult(module, program("rules.p.biq"))) << name;
+    EXPECT_TRUE(has_colour(module, "from_" + std::to_string(name.size()))) << name;
+  }
+  EXPECT_TRUE(file_exists(program("rules.p")));
+}
+
+TEST_F(PackagedProgramsTest, LoadsOnePackageIntoTwoModulesThatStayApart) {
+  compile("colour(red).\ncolour(green).\n");
+  const std::string a = module_ + "_a", b = module_ + "_b";
+
+  ASSERT_TRUE(prolog_.consult(a, program("rules.p.biq")));
+  ASSERT_TRUE(prolog_.consult(b, program("rules.p.biq")));
+
+  for (const std::string& module : {a, b}) {
+    EXPECT_TRUE(has_colour(module, "red")) << module;
+    EXPECT_TRUE(has_colour(module, "green")) << module;
+  }
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+TEST_F(PackagedProgramsTest, ConsultingAChangedPackageAgainReplacesTheClauses) {
+  compile("colour(red).\n");
+  ASSERT_TRUE(prolog_.consult(module_, program("rules.p")));  // stem rules: rules.biq
+  // ... which does not exist: the package of rules.p is rules.p.biq.
+  compile("colour(red).\n");
+  ASSERT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
+  compile("colour(blue).\n");
+  ASSERT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
+
+  EXPECT_TRUE(has_colour(module_, "blue"));
+  EXPECT_FALSE(has_colour(module_, "red"));
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+TEST_F(PackagedProgramsTest, ConsultsTheCompiledFileDirectly) {
+  compile("colour(red).\n");
+  boost::filesystem::remove(program("rules.p.biq"));
+  EXPECT_TRUE(prolog_.consult(module_, program("rules.p.iq")));
+  EXPECT_TRUE(has_colour(module_, "red"));
+}
+
+TEST_F(PackagedProgramsTest, NoPackageGivesFalseAndLeavesNoScratchFile) {
+  ASSERT_TRUE(boost::filesystem::create_directory(program("dir.biq")));
+  for (const std::string& name : {program("missing.biq"), program("dir.biq"), program("dir")}) {
+    EXPECT_FALSE(prolog_.consult(module_, name)) << name;
+  }
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+TEST_F(PackagedProgramsTest, ADamagedPackageLoadsNothing) {
+  compile("colour(red).\n");
+  const std::string good = read_file(program("rules.p.biq"));
+  // colour/1 exists, so that querying it tells whether anything was loaded.
+  ASSERT_TRUE(prolog_.assertz(module_, "colour", {"none"}));
+  for (std::size_t position = 0; position + 4 < good.size(); ++position) {
+    std::string damaged = good;
+    damaged[position] = static_cast<char>(~damaged[position]);
+    write_file(program("rules.p.biq"), damaged);
+    EXPECT_FALSE(prolog_.consult(module_, program("rules.p.biq"))) << "byte " << position;
+  }
+  EXPECT_FALSE(has_colour(module_, "red"));
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+TEST_F(PackagedProgramsTest, RemovesAScratchFileThatTheProgramMadeReadOnly) {
+  compile(
+      ":- prolog_load_context(source, File), chmod(File, -w).\n"
+      "colour(red).\n");
+  ASSERT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
+  EXPECT_TRUE(has_colour(module_, "red"));
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+TEST_F(PackagedProgramsTest, ALeftoverScratchFileOfOurOwnIsReplaced) {
+  compile("colour(red).\n");
+  write_file(scratch_file(module_), "colour(leftover).\n");
+  EXPECT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
+  EXPECT_TRUE(has_colour(module_, "red"));
+  EXPECT_FALSE(has_colour(module_, "leftover"));
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+// What another local user may have placed under the scratch name before the
+// load: none of it is written through, replaced or consulted.
+TEST_F(PackagedProgramsTest, WhatOthersPlacedUnderTheScratchNameIsLeftAlone) {
+  compile("colour(red).\n");
+  const std::string scratch = scratch_file(module_);
+  const std::string target = program("target.p");
+  write_file(target, "colour(planted).\n");
+  const std::string planted = "colour(planted).\n";
+
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& scratch, const std::string& target);
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {"symbolic link",
+       [](const std::string& s, const std::string& t) { ASSERT_EQ(symlink(t.c_str(), s.c_str()), 0); },
+       false},
+      {"dangling symbolic link",
+       [](const std::string& s, const std::string& t) {
+         ASSERT_EQ(symlink((t + ".none").c_str(), s.c_str()), 0);
+       },
+       false},
+      {"directory",
+       [](const std::string& s, const std::string&) { ASSERT_EQ(mkdir(s.c_str(), 0700), 0); }, false},
+      {"another user's file",
+       [](const std::string& s, const std::string&) {
+         write_file(s, "colour(planted).\n");
+         ASSERT_EQ(chown(s.c_str(), 65534, 65534), 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_root && geteuid() != 0) continue;  // only root can give a file away
+    c.plant(scratch, target);
+    EXPECT_FALSE(prolog_.consult(module_, program("rules.p.biq"))) << c.what;
+    EXPECT_TRUE(file_exists(scratch)) << c.what;
+    boost::filesystem::remove_all(scratch);
+  }
+  EXPECT_EQ(read_file(target), planted);
+  EXPECT_FALSE(file_exists(target + ".none"));
+  EXPECT_TRUE(prolog_.query(module_, "current_module", {module_}) == false ||
+              !has_colour(module_, "red"));
+}
+
+TEST_F(PackagedProgramsTest, AFailedCompilationLeavesTheOldPackage) {
+  compile("colour(red).\n");
+  const std::string old_package = read_file(program("rules.p.biq"));
+
+  write_file(program("rules.p"), "colour(red.\n");
+  EXPECT_THROW(prolog_.qcompile(module_, program("rules.p")), prolog::exception);
+  EXPECT_EQ(read_file(program("rules.p.biq")), old_package);
+
+  boost::filesystem::remove(program("rules.p"));
+  EXPECT_THROW(prolog_.qcompile(module_, program("rules.p")), prolog::exception);
+  EXPECT_EQ(read_file(program("rules.p.biq")), old_package);
+}
+
+TEST_F(PackagedProgramsTest, APackageThatCannotBeWrittenGivesFalse) {
+  write_file(program("rules.p"), "colour(red).\n");
+  ASSERT_TRUE(boost::filesystem::create_directory(program("rules.p.biq")));
+  EXPECT_FALSE(prolog_.qcompile(module_, program("rules.p")));
+  EXPECT_TRUE(boost::filesystem::is_directory(program("rules.p.biq")));
+}
+
+// A module of its own whose qcompile/1 succeeds as `body` says, leaving or
+// not leaving a compiled file.
+void define_qcompile(prolog::CInterpreter& prolog, const TemporaryDirectory& programs,
+                     const std::string& module, const std::string& body) {
+  write_file(programs.file("qcompile.iq"),
+             ":- redefine_system_predicate(qcompile(_)).\nqcompile(Source) :- " + body + ".\n");
+  ASSERT_TRUE(prolog.consult(module, programs.file("qcompile.iq")));
+}
+
+TEST_F(PackagedProgramsTest, NoCompiledFileAfterTheGoalGivesFalseAndWritesNothing) {
+  compile("colour(red).\n");
+  const std::string old_package = read_file(program("rules.p.biq"));
+  boost::filesystem::remove(program("rules.p.iq"));
+  const std::string module = module_ + "_no_output";
+  define_qcompile(prolog_, programs_, module, "atom(Source)");
+
+  EXPECT_FALSE(prolog_.qcompile(module, program("rules.p")));
+  EXPECT_EQ(read_file(program("rules.p.biq")), old_package);
+}
+
+TEST_F(PackagedProgramsTest, AnEmptyCompiledFileGivesAPackageOfEmptyContents) {
+  const std::string module = module_ + "_empty_output";
+  define_qcompile(prolog_, programs_, module,
+                  "atom_concat(Source, '.iq', File), open(File, write, Out), close(Out)");
+
+  EXPECT_TRUE(prolog_.qcompile(module, program("rules.p")));
+  // zlib's stream of no bytes (8) and the trailer (4).
+  EXPECT_EQ(read_file(program("rules.p.biq")).size(), 12u);
+  EXPECT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+}  // namespace
