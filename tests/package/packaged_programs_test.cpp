@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +30,16 @@ class PackagedProgramsTest : public ::testing::Test {
   void SetUp() override {
     // The scratch directory is the first candidate that qualifies; a
     // private one shows what is left in it.
+    if (const char* old = getenv("TMPDIR")) old_tmpdir_ = old;
     ASSERT_EQ(setenv("TMPDIR", scratch_.path().c_str(), 1), 0);
+  }
+  // The test directories of later tests are made under TMPDIR as well.
+  void TearDown() override {
+    if (old_tmpdir_.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    }
   }
 
   std::string program(const std::string& name) const { return programs_.file(name); }
@@ -47,6 +58,7 @@ class PackagedProgramsTest : public ::testing::Test {
     return prolog_.query(module, "colour", {colour});
   }
 
+  std::string old_tmpdir_;
   TemporaryDirectory programs_;
   TemporaryDirectory scratch_;
   prolog::CInterpreter prolog_;
@@ -84,9 +96,6 @@ TEST_F(PackagedProgramsTest, LoadsOnePackageIntoTwoModulesThatStayApart) {
 }
 
 TEST_F(PackagedProgramsTest, ConsultingAChangedPackageAgainReplacesTheClauses) {
-  compile("colour(red).\n");
-  ASSERT_TRUE(prolog_.consult(module_, program("rules.p")));  // stem rules: rules.biq
-  // ... which does not exist: the package of rules.p is rules.p.biq.
   compile("colour(red).\n");
   ASSERT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
   compile("colour(blue).\n");
@@ -127,11 +136,48 @@ TEST_F(PackagedProgramsTest, ADamagedPackageLoadsNothing) {
   EXPECT_TRUE(scratch_is_empty());
 }
 
+// Makes writes beyond `bytes` fail with EFBIG, as on a full disk, for its
+// scope. Only the soft limit changes, so any user can restore it.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_limit_);
+    const struct rlimit limit = {bytes, old_limit_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_limit_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit old_limit_;
+  void (*old_handler_)(int);
+};
+
+TEST_F(PackagedProgramsTest, AnIncompletelyWrittenScratchFileIsNotConsulted) {
+  std::string source;
+  for (int i = 0; i < 6000; ++i) source += "colour(c" + std::to_string(i % 10) + ").\n";
+  compile(source);
+  ASSERT_LT(read_file(program("rules.p.biq")).size(), 4096u);
+  ASSERT_TRUE(prolog_.assertz(module_, "colour", {"none"}));
+  {
+    const FileSizeLimit limit(4096);
+    EXPECT_FALSE(prolog_.consult(module_, program("rules.p.biq")));
+  }
+  EXPECT_FALSE(has_colour(module_, "c0"));
+  EXPECT_TRUE(scratch_is_empty());
+}
+
 TEST_F(PackagedProgramsTest, RemovesAScratchFileThatTheProgramMadeReadOnly) {
   compile(
-      ":- prolog_load_context(source, File), chmod(File, -w).\n"
+      ":- prolog_load_context(source, File), chmod(File, -w), assertz(made_read_only(File)).\n"
       "colour(red).\n");
   ASSERT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
+  EXPECT_TRUE(prolog_.query(module_, "made_read_only", {scratch_file(module_)}));
   EXPECT_TRUE(has_colour(module_, "red"));
   EXPECT_TRUE(scratch_is_empty());
 }
@@ -151,8 +197,9 @@ TEST_F(PackagedProgramsTest, WhatOthersPlacedUnderTheScratchNameIsLeftAlone) {
   compile("colour(red).\n");
   const std::string scratch = scratch_file(module_);
   const std::string target = program("target.p");
-  write_file(target, "colour(planted).\n");
   const std::string planted = "colour(planted).\n";
+  write_file(target, planted);
+  ASSERT_TRUE(prolog_.assertz(module_, "colour", {"none"}));
 
   struct Case {
     const char* what;
@@ -186,8 +233,8 @@ TEST_F(PackagedProgramsTest, WhatOthersPlacedUnderTheScratchNameIsLeftAlone) {
   }
   EXPECT_EQ(read_file(target), planted);
   EXPECT_FALSE(file_exists(target + ".none"));
-  EXPECT_TRUE(prolog_.query(module_, "current_module", {module_}) == false ||
-              !has_colour(module_, "red"));
+  EXPECT_FALSE(has_colour(module_, "red"));
+  EXPECT_FALSE(has_colour(module_, "planted"));
 }
 
 TEST_F(PackagedProgramsTest, AFailedCompilationLeavesTheOldPackage) {
