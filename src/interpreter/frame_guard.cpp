@@ -8,6 +8,11 @@ CFrameGuard::CFrameGuard() : frame_(new fid_t(PL_open_foreign_frame())) {
   if (!*frame_) raise_resource_error("foreign_frames");
 }
 
-CFrameGuard::~CFrameGuard() { PL_discard_foreign_frame(*frame_); }
+CFrameGuard::~CFrameGuard() { discard(); }
+
+void CFrameGuard::discard() {
+  if (*frame_) PL_discard_foreign_frame(*frame_);
+  *frame_ = 0;
+}
 
 }  // namespace prolog

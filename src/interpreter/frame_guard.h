@@ -21,6 +21,9 @@ class CFrameGuard {
   CFrameGuard(const CFrameGuard&) = delete;
   CFrameGuard& operator=(const CFrameGuard&) = delete;
 
+  // Discards the frame now; the destructor then does nothing.
+  void discard();
+
  private:
   std::unique_ptr<fid_t> frame_;
 };

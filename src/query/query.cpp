@@ -1,5 +1,9 @@
 #include <prolog/query.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
 #include "interpreter/engine_errors.h"
 #include "interpreter/goal_runner.h"
 #include "interpreter/goal_text.h"
@@ -9,6 +13,16 @@
 #include "query/recorded_exception.h"
 
 namespace prolog {
+namespace {
+
+// The live queries of this thread, in the order they were opened.
+thread_local std::vector<CQuery::Impl*> t_live_queries;
+
+[[noreturn]] void refuse_step(const char* why) {
+  throw exception_access::with_message(std::string("the query cannot be stepped: ") + why);
+}
+
+}  // namespace
 
 CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_(module) {
   try {
@@ -22,6 +36,8 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_
     context_ = PL_new_module(module_atom);
     predicate_ = PL_pred(PL_new_functor(name, arity), context_);
     PL_unregister_atom(module_atom);
+    thread_ = PL_thread_self();
+    t_live_queries.push_back(this);
   } catch (const PlException&) {
     // The exception's term lives in this frame, which goes with this object.
     RecordedException::record_current();
@@ -29,7 +45,20 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_
 }
 
 CQuery::Impl::~Impl() {
+  auto self = std::find(t_live_queries.begin(), t_live_queries.end(), this);
+  if (self != t_live_queries.end()) {
+    for (auto inner = t_live_queries.end(); --inner != self;) (*inner)->abandon();
+    t_live_queries.erase(self, t_live_queries.end());
+  }
   if (qid_) close();
+}
+
+void CQuery::Impl::abandon() {
+  if (qid_) close();
+  terms_.reset();
+  frame_.discard();
+  state_ = State::finished;
+  abandoned_ = true;
 }
 
 void CQuery::Impl::close() {
@@ -38,6 +67,11 @@ void CQuery::Impl::close() {
 }
 
 bool CQuery::Impl::next() {
+  if (PL_thread_self() != thread_) refuse_step("it belongs to another thread");
+  if (abandoned_) refuse_step("a query opened before it on this thread was destroyed first");
+  if (t_live_queries.empty() || t_live_queries.back() != this) {
+    refuse_step("a query opened after it on this thread is still open");
+  }
   if (state_ == State::unopened) {
     qid_ = PL_open_query(context_, PL_Q_CATCH_EXCEPTION, predicate_, terms_->pl_terms().a0);
     if (!qid_) raise_resource_error("queries");
@@ -55,6 +89,13 @@ bool CQuery::Impl::next() {
   exception error = to_prolog_exception(PlException(PlTerm(raised)));
   close();
   throw error;
+}
+
+const CTerms& CQuery::Impl::terms() const {
+  if (!terms_) {
+    throw std::logic_error("the query's terms are gone: a query opened before it was destroyed first");
+  }
+  return *terms_;
 }
 
 void CQuery::Impl::cut() {

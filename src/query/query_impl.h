@@ -23,6 +23,13 @@ namespace prolog {
 // process. So the engine query is opened by the first request for a
 // solution, not by the constructor, and ended as soon as it fails; the host
 // never meets either moment.
+//
+// The engine aborts the process when a query is stepped while one opened
+// after it is still open, or when a query's frame is discarded under one
+// opened inside it. The queries of a thread are kept in a list, innermost
+// last: stepping any but the innermost is refused, and a query destroyed
+// out of order first ends the queries opened inside it, which then refuse
+// to step.
 class PROLOG_EMBED_LOCAL CQuery::Impl {
  public:
   // Opens the query over the predicate that `goal` names in `module`.
@@ -39,20 +46,26 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // bindings are undone). Once the query is exhausted, cut or has raised,
   // it answers false without asking the engine again.
   // Throws: prolog::exception for an exception the goal raises, made before
-  // the engine query ends; PlResourceError when the engine cannot open it.
+  // the engine query ends, and when the query may not be stepped now (on
+  // another thread, inside a later query, or ended with an outer one);
+  // PlResourceError when the engine cannot open it.
   bool next();
 
   // Ends the engine query, keeping the current bindings. A second cut does
   // nothing.
   void cut();
 
-  const CTerms& terms() const { return *terms_; }
+  // Throws: std::logic_error when the query was ended with an outer one.
+  const CTerms& terms() const;
 
  private:
   enum class State { unopened, open, finished };
 
   // Ends the engine query, undoing its bindings.
   void close();
+  // Ends the engine query and discards the frame, for an outer query that
+  // is being destroyed first.
+  void abandon();
 
   CFrameGuard frame_;
   std::unique_ptr<CTerms> terms_;
@@ -61,6 +74,8 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   module_t context_ = nullptr;
   predicate_t predicate_ = nullptr;
   State state_ = State::unopened;
+  int thread_ = -1;  // the engine's id of the thread that owns the query
+  bool abandoned_ = false;
 };
 
 }  // namespace prolog

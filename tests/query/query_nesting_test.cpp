@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "../interpreter/interpreter_fixture.h"
@@ -42,6 +43,53 @@ TEST_F(QueryNestingTest, GoalsRunBetweenTwoSteps) {
   }
   EXPECT_THAT(seen, ElementsAre("1", "2", "3"));
   EXPECT_TRUE(holds("findall(X, copied(X), [1, 2, 3])"));
+}
+
+// The engine aborts the process on queries used out of order; the library
+// refuses instead.
+TEST_F(QueryNestingTest, SteppingAQueryWhileALaterOneIsOpenIsRefused) {
+  prolog::CQuery outer("n(X)", module);
+  auto o = outer.begin();
+  {
+    prolog::CQuery inner("n(Y)", module);
+    auto i = inner.begin();
+    EXPECT_THROW(++o, prolog::exception);
+    EXPECT_TRUE(o != outer.end());
+    ++i;
+    EXPECT_EQ((*i)[0], "2");
+  }
+  ++o;
+  EXPECT_EQ((*o)[0], "2") << "once the inner query is gone the outer one goes on";
+}
+
+TEST_F(QueryNestingTest, DestroyingAQueryFirstEndsTheQueriesOpenedInsideIt) {
+  auto outer = std::make_unique<prolog::CQuery>("n(X)", module);
+  auto o = outer->begin();
+  prolog::CQuery inner("n(Y)", module);
+  auto i = inner.begin();
+  outer.reset();
+  EXPECT_THROW(++i, prolog::exception);
+  EXPECT_THROW(*i, std::logic_error);
+  EXPECT_THROW(inner.begin(), prolog::exception);
+  prolog::CQuery after("n(X)", module);
+  EXPECT_FALSE(after.empty()) << "the thread goes on";
+  EXPECT_TRUE(prolog.query(module, "n", {"[]"}) == false);
+}
+
+TEST_F(QueryNestingTest, AQueryStepsOnlyOnItsOwnThread) {
+  prolog::CQuery query("n(X)", module);
+  bool refused = false;
+  std::thread other([&] {
+    prolog::CPrologEngine engine("");
+    try {
+      query.begin();
+    } catch (const prolog::exception&) {
+      refused = true;
+    }
+  });
+  other.join();
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(query.empty()) << "its own thread still steps it";
 }
 
 TEST_F(QueryNestingTest, EightThreadsWalkQueriesAtOnce) {
