@@ -39,6 +39,9 @@ install(FILES
   "${PROJECT_BINARY_DIR}/PrologEmbedConfigVersion.cmake"
   DESTINATION "${PROLOG_EMBED_CMAKE_DIR}")
 
+file(RELATIVE_PATH PROLOG_EMBED_PC_TO_PREFIX
+  "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
+string(REGEX REPLACE "/$" "" PROLOG_EMBED_PC_TO_PREFIX "${PROLOG_EMBED_PC_TO_PREFIX}")
 configure_file("${PROJECT_SOURCE_DIR}/cmake/prolog-embed.pc.in"
   "${PROJECT_BINARY_DIR}/prolog-embed.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/prolog-embed.pc"
