@@ -3,7 +3,7 @@
 
 #include <gmock/gmock.h>
 
-#include "interpreter_fixture.h"
+#include "support/interpreter_fixture.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
 // Many calls leave nothing behind in the engine or in the process.
 
 #include <SWI-Prolog.h>
-#include <unistd.h>
-
-#include <fstream>
-
 #include <gmock/gmock.h>
 
-#include "interpreter_fixture.h"
+#include "support/process_memory.h"
+
+#include "support/interpreter_fixture.h"
 
 namespace {
 
@@ -16,14 +14,6 @@ struct Stacks {
   long global = 0;
   long trail = 0;
 };
-
-long resident_kilobytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0;
-  long resident = 0;
-  statm >> size >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 class ResourceUseTest : public InterpreterTest {
  protected:
@@ -62,7 +52,7 @@ TEST_F(ResourceUseTest, ManyMixedCallsLeaveTheEngineAsTheyFoundIt) {
   mixed_calls(1000);  // first-use costs: atoms, clause indexes, the message system
   const Stacks before = stacks();
   const term_t first_free = PL_new_term_ref();
-  const long memory_before = resident_kilobytes();
+  const long memory_before = prolog_test::resident_kilobytes();
 
   mixed_calls(100000);
 
@@ -73,7 +63,7 @@ TEST_F(ResourceUseTest, ManyMixedCallsLeaveTheEngineAsTheyFoundIt) {
   EXPECT_EQ(after.local, before.local);
   EXPECT_LE(after.global, before.global + 1024);
   EXPECT_EQ(after.trail, before.trail);
-  EXPECT_LT(resident_kilobytes() - memory_before, 16 * 1024) << "kilobytes the process grew by";
+  EXPECT_LT(prolog_test::resident_kilobytes() - memory_before, 16 * 1024) << "kilobytes the process grew by";
 }
 
 }  // namespace

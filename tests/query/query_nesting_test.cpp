@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "../interpreter/interpreter_fixture.h"
+#include "support/interpreter_fixture.h"
 
 namespace {
 

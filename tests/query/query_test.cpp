@@ -6,7 +6,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "../interpreter/interpreter_fixture.h"
+#include "support/interpreter_fixture.h"
 
 namespace {
 

@@ -1,23 +1,13 @@
 // Walking millions of solutions and reading every argument: the engine's
 // string buffers and term references do not pile up.
 
-#include <unistd.h>
-
-#include <fstream>
-
 #include <gmock/gmock.h>
 
-#include "../interpreter/interpreter_fixture.h"
+#include "support/process_memory.h"
+
+#include "support/interpreter_fixture.h"
 
 namespace {
-
-long resident_kilobytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0;
-  long resident = 0;
-  statm >> size >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 TEST_F(InterpreterTest, WalksTwoMillionSolutionsReadingEveryArgument) {
   load("row(N, f(N, g(x)), P) :- between(1, 2000000, N), P = N-N.\n");
@@ -31,11 +21,11 @@ TEST_F(InterpreterTest, WalksTwoMillionSolutionsReadingEveryArgument) {
     sum += std::stol(n);
     ASSERT_EQ(terms[1], n + ",x");
     ASSERT_EQ(terms[2], n + "," + n);
-    if (++rows == 100000) memory_at_start = resident_kilobytes();
+    if (++rows == 100000) memory_at_start = prolog_test::resident_kilobytes();
   }
   EXPECT_EQ(rows, 2000000);
   EXPECT_EQ(sum, 2000000L * 2000001L / 2);
-  EXPECT_LT(resident_kilobytes() - memory_at_start, 16 * 1024) << "kilobytes the process grew by";
+  EXPECT_LT(prolog_test::resident_kilobytes() - memory_at_start, 16 * 1024) << "kilobytes the process grew by";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "../interpreter/interpreter_fixture.h"
+#include "support/interpreter_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A module of the test's own, an interpreter, and a place for program files.
 
-#ifndef PROLOG_TESTS_INTERPRETER_INTERPRETER_FIXTURE_H
-#define PROLOG_TESTS_INTERPRETER_INTERPRETER_FIXTURE_H
+#ifndef PROLOG_TESTS_SUPPORT_INTERPRETER_FIXTURE_H
+#define PROLOG_TESTS_SUPPORT_INTERPRETER_FIXTURE_H
 
 #include <gtest/gtest.h>
 
@@ -37,4 +37,4 @@ class InterpreterTest : public ::testing::Test {
   int programs = 0;
 };
 
-#endif  // PROLOG_TESTS_INTERPRETER_INTERPRETER_FIXTURE_H
+#endif  // PROLOG_TESTS_SUPPORT_INTERPRETER_FIXTURE_H
