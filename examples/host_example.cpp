@@ -7,6 +7,11 @@
 
 #include <prolog/prolog.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -18,6 +23,26 @@
 
 namespace {
 
+// Compiles a small program into a package and loads the package into two
+// modules of its own.
+void packages(prolog::CInterpreter& prolog) {
+  char folder[] = "/tmp/prolog-embed-example-XXXXXX";
+  if (!mkdtemp(folder)) return;
+  const std::string source = std::string(folder) + "/colours.p";
+  std::ofstream(source) << "colour(red).\ncolour(green).\nwarm(C) :- colour(C), C == red.\n";
+
+  std::cout << "qcompile colours: " << prolog.qcompile("paint", source) << "\n";
+  for (const char* module : {"house", "garden"}) {
+    std::cout << "consult colours.p.biq into " << module << ": "
+              << prolog.consult(module, source + ".biq") << ", warm(red): "
+              << prolog.query(module, "warm", {"red"}) << "\n";
+  }
+  for (const char* file : {"/colours.p", "/colours.p.iq", "/colours.p.biq"}) {
+    std::remove((std::string(folder) + file).c_str());
+  }
+  rmdir(folder);
+}
+
 void work() {
   prolog::CPrologEngine engine("");  // every thread that talks to Prolog holds one
   prolog::CInterpreter prolog;
@@ -28,10 +53,14 @@ void work() {
   std::cout << "parent(tom, bob): " << std::boolalpha
             << prolog.query("family", "parent", {"tom", "bob"}) << "\n";
 
-  prolog::CQuery children("parent(bob, Child)", "family");
-  for (auto it = children.begin(); it != children.end(); ++it) {
+  // A query walks every solution of a predicate: only the name and arity
+  // of its goal text count, the arguments are fresh variables.
+  prolog::CQuery parents("parent(Parent, Child)", "family");
+  for (auto it = parents.begin(); it != parents.end(); ++it) {
     std::cout << "parent(" << (*it)[0] << ", " << (*it)[1] << ")\n";
   }
+
+  packages(prolog);
 
   try {
     prolog.query("family", "no_such_predicate", {});
