@@ -36,7 +36,8 @@ class PROLOG_EMBED_API IInterpreter {
 // Thread-safety: use on a thread that holds a CPrologEngine. Interpreters
 // keep no state between calls; two threads need not share one.
 // Throws: prolog::exception when a goal raises a Prolog exception (also for
-// a goal text that cannot be read); std::bad_alloc when memory runs out.
+// a goal text that cannot be read), and when the thread has no engine;
+// std::bad_alloc when memory runs out.
 class PROLOG_EMBED_API CInterpreter : public base::IInterpreter {
  public:
   CInterpreter();

@@ -27,7 +27,8 @@ namespace prolog {
 // Thread-safety: use only on the thread that created it; queries of one
 // thread nest strictly (a query opened while another is open is destroyed
 // first).
-// Throws (constructors): PlException for a goal text that cannot be read
+// Throws (constructors): prolog::exception when the thread has no engine;
+// PlException for a goal text that cannot be read
 // (its text is the syntax error's message); PlTypeError for a goal that is
 // neither an atom nor a compound; PlResourceError when the engine cannot
 // make the argument vector. The object is then not constructed and nothing

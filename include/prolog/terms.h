@@ -24,7 +24,9 @@ namespace prolog {
 // Thread-safety: use only on the thread that created it.
 class PROLOG_EMBED_API CTerms {
  public:
-  // Throws: PlResourceError when the engine cannot create the references.
+  // Throws: prolog::exception when the thread has no engine; PlDomainError
+  // for a negative count; PlResourceError when the engine cannot create
+  // the references.
   explicit CTerms(int count);
   ~CTerms();
 

@@ -1,10 +1,13 @@
 #include "interpreter/frame_guard.h"
 
+#include "interpreter/attached_engine.h"
 #include "interpreter/engine_errors.h"
 
 namespace prolog {
 
-CFrameGuard::CFrameGuard() : frame_(new fid_t(PL_open_foreign_frame())) {
+CFrameGuard::CFrameGuard() : frame_(new fid_t(0)) {
+  require_attached_engine();
+  *frame_ = PL_open_foreign_frame();
   if (!*frame_) raise_resource_error("foreign_frames");
 }
 

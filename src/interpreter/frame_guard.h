@@ -12,7 +12,8 @@ namespace prolog {
 // Opens a foreign frame on construction and discards it on destruction:
 // every binding made inside it is undone and every term reference created
 // after it is released. Frames of one thread nest strictly.
-// Throws: PlResourceError when the engine cannot open a frame.
+// Throws: prolog::exception when the thread has no engine; PlResourceError
+// when the engine cannot open a frame.
 class CFrameGuard {
  public:
   CFrameGuard();

@@ -1,11 +1,13 @@
 #include <prolog/terms.h>
 
+#include "interpreter/attached_engine.h"
 #include "interpreter/engine_errors.h"
 #include "query/term_text.h"
 
 namespace prolog {
 
 CTerms::CTerms(int count) {
+  require_attached_engine();
   if (count < 0) {
     term_t expected = new_term_ref();
     term_t culprit = new_term_ref();

@@ -5,6 +5,7 @@
 namespace prolog {
 
 void list2terms(const std::string& list, std::vector<std::string>* elements) {
+  if (!elements) return;
   std::string inner = list;
   if (!list.empty() && list[0] == '[') {
     // The last character is taken as the closing bracket whatever it is.

@@ -94,6 +94,29 @@ int attach_without_runtime() {
   return 0;
 }
 
+// Every class refuses to work without a runtime instead of crashing.
+int use_without_runtime() {
+  int refused = 0;
+  try {
+    prolog::CInterpreter prolog;
+    prolog.query("m", "true", {});
+  } catch (const prolog::exception&) {
+    ++refused;
+  }
+  try {
+    prolog::CQuery query("true", "m");
+  } catch (const prolog::exception&) {
+    ++refused;
+  }
+  try {
+    prolog::CTerms terms(1);
+  } catch (const prolog::exception&) {
+    ++refused;
+  }
+  std::cout << "refused " << refused << "\n";
+  return refused == 3 ? 0 : 1;
+}
+
 int threads(const std::string& state) {
   prolog::CBasePrologEngine runtime(state);
   std::atomic<int> good{0};
@@ -143,6 +166,7 @@ int main(int argc, char** argv) {
   if (scenario == "start-twice" && args.size() == 2) return start_twice(args[1]);
   if (scenario == "restart" && args.size() == 2) return restart(args[1]);
   if (scenario == "attach-without-runtime") return attach_without_runtime();
+  if (scenario == "use-without-runtime") return use_without_runtime();
   if (scenario == "threads" && args.size() == 2) return threads(args[1]);
   if (scenario == "library-predicates" && args.size() == 3) return library_predicates(args[1], args[2]);
   std::cerr << "unknown scenario\n";

@@ -118,6 +118,12 @@ TEST(EngineAttachTest, ReportsAnAttachmentWithoutARuntime) {
   EXPECT_THAT(result.output, HasSubstr("PlError: cannot attach a Prolog engine"));
 }
 
+TEST(EngineAttachTest, NothingWorksWithoutARuntimeAndNothingCrashes) {
+  ChildResult result = scenario({"use-without-runtime"});
+  expect_clean_exit(result);
+  EXPECT_EQ(result.output, "refused 3\n");
+}
+
 TEST(EngineAttachTest, AttachesTheMainThreadAndEightWorkersAtOnce) {
   ChildResult result = scenario({"threads", kState});
   expect_clean_exit(result);

@@ -92,6 +92,24 @@ TEST_F(QueryNestingTest, AQueryStepsOnlyOnItsOwnThread) {
   EXPECT_FALSE(query.empty()) << "its own thread still steps it";
 }
 
+TEST_F(QueryNestingTest, AThreadWithoutAnEngineIsRefused) {
+  int refused = 0;
+  std::thread unattached([&] {
+    try {
+      prolog.query(module, "n", {"1"});
+    } catch (const prolog::exception& error) {
+      refused += std::string(error.what()).find("no Prolog engine") != std::string::npos;
+    }
+    try {
+      prolog::CQuery query("n(X)", module);
+    } catch (const prolog::exception&) {
+      ++refused;
+    }
+  });
+  unattached.join();
+  EXPECT_EQ(refused, 2);
+}
+
 TEST_F(QueryNestingTest, EightThreadsWalkQueriesAtOnce) {
   std::atomic<int> complete{0};
   std::vector<std::thread> threads;

@@ -1,0 +1,15 @@
+// Whether the calling thread can talk to Prolog.
+
+#ifndef PROLOG_SRC_INTERPRETER_ATTACHED_ENGINE_H
+#define PROLOG_SRC_INTERPRETER_ATTACHED_ENGINE_H
+
+namespace prolog {
+
+// Returns when the calling thread has a Prolog engine; otherwise throws
+// prolog::exception saying so. Every engine call on a thread without one
+// (no CPrologEngine, or no runtime at all) would crash the process.
+void require_attached_engine();
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_INTERPRETER_ATTACHED_ENGINE_H
