@@ -6,8 +6,10 @@
 
 namespace prolog {
 
+bool attached_engine() { return PL_thread_self() >= 0; }
+
 void require_attached_engine() {
-  if (PL_thread_self() < 0) {
+  if (!attached_engine()) {
     throw exception_access::with_message(
         "no Prolog engine on this thread: start the runtime with prolog::CBasePrologEngine and "
         "attach the thread with prolog::CPrologEngine first");

@@ -14,7 +14,7 @@ CFrameGuard::CFrameGuard() : frame_(new fid_t(0)) {
 CFrameGuard::~CFrameGuard() { discard(); }
 
 void CFrameGuard::discard() {
-  if (*frame_) PL_discard_foreign_frame(*frame_);
+  if (*frame_ && attached_engine()) PL_discard_foreign_frame(*frame_);
   *frame_ = 0;
 }
 

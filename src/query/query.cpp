@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "interpreter/attached_engine.h"
 #include "interpreter/engine_errors.h"
 #include "interpreter/goal_runner.h"
 #include "interpreter/goal_text.h"
@@ -45,12 +46,17 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_
 }
 
 CQuery::Impl::~Impl() {
+  // Without an engine (the runtime is gone, a host's mistake) nothing is
+  // left to release in it.
+  const bool engine = attached_engine();
   auto self = std::find(t_live_queries.begin(), t_live_queries.end(), this);
   if (self != t_live_queries.end()) {
-    for (auto inner = t_live_queries.end(); --inner != self;) (*inner)->abandon();
+    if (engine) {
+      for (auto inner = t_live_queries.end(); --inner != self;) (*inner)->abandon();
+    }
     t_live_queries.erase(self, t_live_queries.end());
   }
-  if (qid_) close();
+  if (engine && qid_) close();
 }
 
 void CQuery::Impl::abandon() {

@@ -117,6 +117,25 @@ int use_without_runtime() {
   return refused == 3 ? 0 : 1;
 }
 
+// A query and an interpreter that outlive the runtime refuse to work and
+// are destroyed without touching it.
+int outlive_runtime(const std::string& state) {
+  auto runtime = std::make_unique<prolog::CBasePrologEngine>(state);
+  prolog::CInterpreter prolog;
+  if (!prolog.assertz("m", "f", {"1"})) return 1;
+  auto query = std::make_unique<prolog::CQuery>("f(X)", "m");
+  auto solution = query->begin();
+  runtime.reset();
+  try {
+    prolog.query("m", "f", {"1"});
+    return 1;
+  } catch (const prolog::exception&) {
+  }
+  query.reset();
+  std::cout << "outlived\n";
+  return 0;
+}
+
 int threads(const std::string& state) {
   prolog::CBasePrologEngine runtime(state);
   std::atomic<int> good{0};
@@ -167,6 +186,7 @@ int main(int argc, char** argv) {
   if (scenario == "restart" && args.size() == 2) return restart(args[1]);
   if (scenario == "attach-without-runtime") return attach_without_runtime();
   if (scenario == "use-without-runtime") return use_without_runtime();
+  if (scenario == "outlive-runtime" && args.size() == 2) return outlive_runtime(args[1]);
   if (scenario == "threads" && args.size() == 2) return threads(args[1]);
   if (scenario == "library-predicates" && args.size() == 3) return library_predicates(args[1], args[2]);
   std::cerr << "unknown scenario\n";

@@ -122,6 +122,10 @@ TEST(EngineAttachTest, NothingWorksWithoutARuntimeAndNothingCrashes) {
   ChildResult result = scenario({"use-without-runtime"});
   expect_clean_exit(result);
   EXPECT_EQ(result.output, "refused 3\n");
+
+  ChildResult outlived = scenario({"outlive-runtime", kState});
+  expect_clean_exit(outlived);
+  EXPECT_EQ(outlived.output, "outlived\n");
 }
 
 TEST(EngineAttachTest, AttachesTheMainThreadAndEightWorkersAtOnce) {
