@@ -1,5 +1,6 @@
 #include "query/term_text.h"
 
+#include <cstring>
 #include <vector>
 
 #include "interpreter/engine_errors.h"
@@ -8,21 +9,29 @@
 namespace prolog {
 namespace {
 
-std::string plain_text(term_t term) {
-  std::string text;
-  if (!get_latin1_text(term, kTermTextFlags, text)) raise_type_error("text", term);
-  return text;
+bool holds_bracket(const char* text, size_t length) {
+  return std::memchr(text, '[', length) != nullptr;
 }
 
-std::string leaf_texts(term_t compound) {
-  std::string leaves;
+// The leaf texts of a compound, depth-first and left to right, joined by
+// ",". Sets `bracketed` when write/1 would put a "[" in the compound's text:
+// a list cell or [] anywhere in it, or a "[" in a functor name or a leaf's
+// text. The walk then stops, since the written text is the answer.
+// Returns false when a leaf has no Latin-1 text.
+bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
   std::vector<term_t> stack{compound};
   while (!stack.empty()) {
     const term_t top = stack.back();
+    stack.pop_back();
     atom_t name;
     size_t arity;
     if (PL_get_compound_name_arity(top, &name, &arity)) {
-      stack.pop_back();
+      size_t length = 0;
+      const char* chars = PL_atom_nchars(name, &length);
+      if (!chars || holds_bracket(chars, length)) {
+        bracketed = true;  // a list cell, or a name the written text shows
+        return true;
+      }
       // Last argument first, so that the first one ends on top.
       for (size_t k = arity; k >= 1; --k) {
         term_t argument = new_term_ref();
@@ -30,27 +39,38 @@ std::string leaf_texts(term_t compound) {
         stack.push_back(argument);
       }
     } else {
-      std::string leaf = plain_text(top);
-      stack.pop_back();
+      std::string leaf;
+      if (!get_latin1_text(top, kTermTextFlags, leaf)) return false;
+      if (holds_bracket(leaf.data(), leaf.size())) {
+        bracketed = true;
+        return true;
+      }
       if (!leaves.empty()) leaves += ',';
       leaves += leaf;
     }
   }
-  return leaves;
+  return true;
 }
 
 }  // namespace
 
 std::string term_text(term_t term) {
+  std::string text;
   // Everything made from here on is released on success; on failure it
   // stays for the exception to refer to, until the caller's frame ends.
   const term_t mark = new_term_ref();
-  std::string text = plain_text(term);
-  // A cyclic term has no finite set of leaves; its written text stands.
-  if (PL_is_compound(term) && text.find('[') == std::string::npos && PL_is_acyclic(term)) {
-    std::string leaves = leaf_texts(term);
-    if (!leaves.empty()) text.swap(leaves);
+  // The leaves are looked at before the written text is made: most
+  // compounds come back as their leaves, and then write/1 need not run. A
+  // cyclic term has no finite set of leaves; its written text stands.
+  if (PL_is_compound(term) && PL_is_acyclic(term)) {
+    bool bracketed = false;
+    if (!leaf_texts(term, text, bracketed)) raise_type_error("text", term);
+    if (!bracketed && !text.empty()) {
+      PL_reset_term_refs(mark);
+      return text;
+    }
   }
+  if (!get_latin1_text(term, kTermTextFlags, text)) raise_type_error("text", term);
   PL_reset_term_refs(mark);
   return text;
 }

@@ -26,6 +26,9 @@ class TermsTest : public InterpreterTest {
          "shown(conjunction, (x, y)).\n"
          "shown(list_inside, foo([1, 2])).\n"
          "shown(bracket_atom_inside, f('a[b', c)).\n"
+         "shown(bracket_functor, 'a[b'(x)).\n"
+         "shown(deep_list, f(g(h([1])), k)).\n"
+         "shown(deep_empty_list, f(g([]))).\n"
          "shown(empty_leaves, f('')).\n"
          "shown(quoted_leaves, f('A b', \"s t\")).\n"
          "shown(latin1, '\\xE9t\\xE9').\n"
@@ -60,6 +63,9 @@ TEST_F(TermsTest, RendersEachKindOfTerm) {
       {"conjunction", "x,y"},
       {"list_inside", "foo([1,2])"},
       {"bracket_atom_inside", "f(a[b,c)"},
+      {"bracket_functor", "a[b(x)"},
+      {"deep_list", "f(g(h([1])),k)"},
+      {"deep_empty_list", "f(g([]))"},
       {"empty_leaves", "f()"},
       {"quoted_leaves", "A b,s t"},
       {"latin1", "\xE9t\xE9"},
