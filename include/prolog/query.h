@@ -93,7 +93,8 @@ class PROLOG_EMBED_API CQuery {
   CQuery& operator=(const CQuery&) = delete;
 
   // Ends the engine query now; the current solution's bindings stay readable
-  // until the query is destroyed. No solution is asked for after it.
+  // until the query is destroyed. No solution is asked for after it. Queries
+  // opened inside this one are ended first.
   void cut();
 
   // A new iterator, standing on the query's next solution (never a restart).

@@ -8,7 +8,6 @@
 #include "interpreter/engine_errors.h"
 #include "interpreter/goal_runner.h"
 #include "interpreter/goal_text.h"
-#include "interpreter/predicate_call.h"
 #include "interpreter/prolog_exception.h"
 #include "query/query_impl.h"
 #include "query/recorded_exception.h"
@@ -51,12 +50,17 @@ CQuery::Impl::~Impl() {
   const bool engine = attached_engine();
   auto self = std::find(t_live_queries.begin(), t_live_queries.end(), this);
   if (self != t_live_queries.end()) {
-    if (engine) {
-      for (auto inner = t_live_queries.end(); --inner != self;) (*inner)->abandon();
-    }
+    if (engine) abandon_inner_queries();
     t_live_queries.erase(self, t_live_queries.end());
   }
   if (engine && qid_) close();
+}
+
+void CQuery::Impl::abandon_inner_queries() {
+  auto self = std::find(t_live_queries.begin(), t_live_queries.end(), this);
+  if (self == t_live_queries.end()) return;
+  for (auto inner = t_live_queries.end(); --inner != self;) (*inner)->abandon();
+  t_live_queries.erase(self + 1, t_live_queries.end());
 }
 
 void CQuery::Impl::abandon() {
@@ -74,7 +78,7 @@ void CQuery::Impl::close() {
 
 bool CQuery::Impl::next() {
   if (PL_thread_self() != thread_) refuse_step("it belongs to another thread");
-  if (abandoned_) refuse_step("a query opened before it on this thread was destroyed first");
+  if (abandoned_) refuse_step("a query opened before it on this thread was ended first");
   if (t_live_queries.empty() || t_live_queries.back() != this) {
     refuse_step("a query opened after it on this thread is still open");
   }
@@ -99,14 +103,18 @@ bool CQuery::Impl::next() {
 
 const CTerms& CQuery::Impl::terms() const {
   if (!terms_) {
-    throw std::logic_error("the query's terms are gone: a query opened before it was destroyed first");
+    throw std::logic_error("the query's terms are gone: a query opened before it was ended first");
   }
   return *terms_;
 }
 
 void CQuery::Impl::cut() {
-  if (qid_) PL_cut_query(qid_);
-  qid_ = 0;
+  if (PL_thread_self() != thread_) refuse_step("it belongs to another thread");
+  if (qid_) {
+    abandon_inner_queries();
+    PL_cut_query(qid_);
+    qid_ = 0;
+  }
   state_ = State::finished;
 }
 

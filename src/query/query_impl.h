@@ -27,9 +27,9 @@ namespace prolog {
 // The engine aborts the process when a query is stepped while one opened
 // after it is still open, or when a query's frame is discarded under one
 // opened inside it. The queries of a thread are kept in a list, innermost
-// last: stepping any but the innermost is refused, and a query destroyed
-// out of order first ends the queries opened inside it, which then refuse
-// to step.
+// last: stepping any but the innermost is refused, and a query destroyed or
+// cut out of order first ends the queries opened inside it, which then
+// refuse to step.
 class PROLOG_EMBED_LOCAL CQuery::Impl {
  public:
   // Opens the query over the predicate that `goal` names in `module`.
@@ -51,8 +51,9 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // PlResourceError when the engine cannot open it.
   bool next();
 
-  // Ends the engine query, keeping the current bindings. A second cut does
-  // nothing.
+  // Ends the engine query, keeping the current bindings; queries opened
+  // inside it are ended first. A second cut does nothing.
+  // Throws: prolog::exception on another thread than the query's own.
   void cut();
 
   // Throws: std::logic_error when the query was ended with an outer one.
@@ -64,8 +65,10 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // Ends the engine query, undoing its bindings.
   void close();
   // Ends the engine query and discards the frame, for an outer query that
-  // is being destroyed first.
+  // is being destroyed or cut first.
   void abandon();
+  // Abandons the live queries opened after this one, innermost first.
+  void abandon_inner_queries();
 
   CFrameGuard frame_;
   std::unique_ptr<CTerms> terms_;

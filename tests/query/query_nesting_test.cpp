@@ -76,6 +76,16 @@ TEST_F(QueryNestingTest, DestroyingAQueryFirstEndsTheQueriesOpenedInsideIt) {
   EXPECT_TRUE(prolog.query(module, "n", {"[]"}) == false);
 }
 
+TEST_F(QueryNestingTest, CuttingAQueryFirstEndsTheQueriesOpenedInsideIt) {
+  prolog::CQuery outer("n(X)", module);
+  auto o = outer.begin();
+  prolog::CQuery inner("n(Y)", module);
+  auto i = inner.begin();
+  outer.cut();
+  EXPECT_EQ((*o)[0], "1") << "the cut query keeps its bindings";
+  EXPECT_THROW(++i, prolog::exception);
+}
+
 TEST_F(QueryNestingTest, AQueryStepsOnlyOnItsOwnThread) {
   prolog::CQuery query("n(X)", module);
   bool refused = false;
