@@ -1,6 +1,7 @@
 // Prolog errors reach the host as prolog::exception, carrying the text of
 // Prolog's own message system.
 
+#include <SWI-Prolog.h>
 #include <gmock/gmock.h>
 
 #include "support/interpreter_fixture.h"
@@ -74,6 +75,24 @@ TEST_F(InterpreterTest, TheMessageStaysAfterLaterCalls) {
   EXPECT_EQ(first.what(), text);
   const prolog::exception copy = first;
   EXPECT_STREQ(copy.what(), first.what());
+}
+
+// Each message is read through the engine's string buffer stack; left
+// unreleased, about a million of them end the process with "Too many stacked
+// strings".
+TEST_F(InterpreterTest, MoreThanAMillionMessagesLeaveTheEngineRunning) {
+  fid_t frame = PL_open_foreign_frame();
+  term_t error = PL_new_term_ref();
+  ASSERT_TRUE(PL_chars_to_term("error(type_error(integer, abc), _)", error));
+  std::size_t total = 0;
+  for (int i = 0; i < 1200000; ++i) {
+    fid_t round = PL_open_foreign_frame();
+    total += prolog::exception(PlException(PlTerm(error))).what()[0] == 'T';
+    PL_discard_foreign_frame(round);
+  }
+  PL_discard_foreign_frame(frame);
+  EXPECT_EQ(total, 1200000u);
+  EXPECT_THROW(prolog.query(module, "throw", {"still_running"}), prolog::exception);
 }
 
 TEST_F(InterpreterTest, FailureIsNotAnError) {
