@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Removing from an unknown predicate makes it a dynamic one, so that
   // counting its facts never meets an unknown procedure.
   prolog::CInterpreter prolog;
-  for (int arity = 0; arity <= static_cast<int>(kMaxArguments); ++arity) {
+  for (int arity = 1; arity <= static_cast<int>(kMaxArguments); ++arity) {
     prolog.retractall(kModule, kPredicate, {}, arity);
   }
   return 0;
