@@ -22,16 +22,17 @@ bool is_trimmed(const std::string& text) {
   return text.empty() || (!is_blank(text.front()) && !is_blank(text.back()));
 }
 
-// How many elements list2terms makes of `list`: the text between the
-// brackets when it starts with one, up to its first NUL; n commas there
-// give n + 1 elements, an empty text none.
+// How many elements list2terms makes of `list`: none when the text between
+// the brackets (or the whole text, without a leading bracket) is empty;
+// otherwise n + 1 for the n commas before its first NUL. So "[\0]" gives one
+// empty element, as the text between its brackets is not empty.
 std::size_t element_count(const std::string& list) {
   std::string inner = list;
   if (!list.empty() && list[0] == '[') {
     inner = list.size() >= 2 ? list.substr(1, list.size() - 2) : std::string();
   }
-  inner = inner.substr(0, inner.find('\0'));
   if (inner.empty()) return 0;
+  inner = inner.substr(0, inner.find('\0'));
   return static_cast<std::size_t>(std::count(inner.begin(), inner.end(), ',')) + 1;
 }
 

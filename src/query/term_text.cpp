@@ -35,7 +35,7 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
       // Last argument first, so that the first one ends on top.
       for (size_t k = arity; k >= 1; --k) {
         term_t argument = new_term_ref();
-        PL_get_arg(k, top, argument);
+        if (!PL_get_arg(k, top, argument)) raise_resource_error("memory");
         stack.push_back(argument);
       }
     } else {
