@@ -4,14 +4,20 @@
 
 namespace prolog {
 
-PredicateHandle lookup_predicate(const std::string& module, const std::string& name, int arity) {
+PredicateHandle lookup_predicate(const std::string& module, atom_t name, size_t arity) {
   atom_t module_atom = PL_new_atom_nchars(module.size(), module.data());
-  atom_t name_atom = PL_new_atom_nchars(name.size(), name.data());
   PredicateHandle handle;
   handle.module = PL_new_module(module_atom);
-  handle.predicate = PL_pred(PL_new_functor(name_atom, static_cast<size_t>(arity)), handle.module);
-  // The module, the functor and the predicate hold the atoms from here on.
+  handle.predicate = PL_pred(PL_new_functor(name, arity), handle.module);
+  // The module holds its atom from here on.
   PL_unregister_atom(module_atom);
+  return handle;
+}
+
+PredicateHandle lookup_predicate(const std::string& module, const std::string& name, int arity) {
+  atom_t name_atom = PL_new_atom_nchars(name.size(), name.data());
+  const PredicateHandle handle = lookup_predicate(module, name_atom, static_cast<size_t>(arity));
+  // The functor and the predicate hold the name from here on.
   PL_unregister_atom(name_atom);
   return handle;
 }

@@ -18,6 +18,8 @@ struct PredicateHandle {
 // not exist; the handle is valid even for a predicate without a definition.
 // Names are taken whole, embedded NULs included.
 PredicateHandle lookup_predicate(const std::string& module, const std::string& name, int arity);
+// The same for a name the caller holds as an atom.
+PredicateHandle lookup_predicate(const std::string& module, atom_t name, size_t arity);
 
 // An engine query opened with PL_Q_CATCH_EXCEPTION, cut (never closed) when
 // the object goes.

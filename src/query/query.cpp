@@ -32,10 +32,7 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_
     if (!PL_get_name_arity(goal_term, &name, &arity)) raise_type_error("compound", goal_term);
     // Only the principal functor counts: the arguments are fresh variables.
     terms_.reset(new CTerms(static_cast<int>(arity)));
-    atom_t module_atom = PL_new_atom_nchars(module_.size(), module_.data());
-    context_ = PL_new_module(module_atom);
-    predicate_ = PL_pred(PL_new_functor(name, arity), context_);
-    PL_unregister_atom(module_atom);
+    predicate_ = lookup_predicate(module_, name, arity);
     thread_ = PL_thread_self();
     t_live_queries.push_back(this);
   } catch (const PlException&) {
@@ -83,7 +80,8 @@ bool CQuery::Impl::next() {
     refuse_step("a query opened after it on this thread is still open");
   }
   if (state_ == State::unopened) {
-    qid_ = PL_open_query(context_, PL_Q_CATCH_EXCEPTION, predicate_, terms_->pl_terms().a0);
+    qid_ = PL_open_query(predicate_.module, PL_Q_CATCH_EXCEPTION, predicate_.predicate,
+                         terms_->pl_terms().a0);
     if (!qid_) raise_resource_error("queries");
     state_ = State::open;
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "interpreter/frame_guard.h"
+#include "interpreter/predicate_call.h"
 
 namespace prolog {
 
@@ -74,8 +75,7 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   std::unique_ptr<CTerms> terms_;
   qid_t qid_ = 0;  // 0 while no engine query is open
   std::string module_;
-  module_t context_ = nullptr;
-  predicate_t predicate_ = nullptr;
+  PredicateHandle predicate_{};
   State state_ = State::unopened;
   int thread_ = -1;  // the engine's id of the thread that owns the query
   bool abandoned_ = false;
