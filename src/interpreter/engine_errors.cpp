@@ -52,6 +52,12 @@ void raise_domain_error(term_t expected, term_t culprit) {
   throw PlDomainError(PlTerm(error));
 }
 
+void raise_goal_text_error(term_t expected, const std::string& text) {
+  term_t culprit = new_term_ref();
+  if (!PL_put_string_nchars(culprit, text.size(), text.data())) raise_resource_error("memory");
+  raise_domain_error(expected, culprit);
+}
+
 void raise_termv_domain_error(int size, int index) {
   // The interface offers this class only with a constructor that builds its
   // own term; it takes term references, so make sure they can be had.

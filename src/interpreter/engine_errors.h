@@ -9,6 +9,8 @@
 
 #include <SWI-Prolog.h>
 
+#include <string>
+
 namespace prolog {
 
 // Throws PlResourceError for the engine's pending exception, which is then
@@ -26,6 +28,9 @@ namespace prolog {
 [[noreturn]] void raise_type_error(const char* expected, term_t culprit);
 [[noreturn]] void raise_domain_error(term_t expected, term_t culprit);
 [[noreturn]] void raise_termv_domain_error(int size, int index);
+// PlDomainError error(domain_error(expected, "text"), _), the culprit a goal
+// text as a string, for a text that reads as something other than expected.
+[[noreturn]] void raise_goal_text_error(term_t expected, const std::string& text);
 
 // PL_new_term_ref / PL_new_term_refs that throw (as raise_resource_error)
 // instead of returning 0.

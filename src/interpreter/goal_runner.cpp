@@ -84,12 +84,8 @@ term_t read_single_term_text(const std::string& text) {
   PL_reset_term_refs(term);
   read_term_text(text);
   term_t expected = new_term_ref();
-  term_t culprit = new_term_ref();
-  if (!PL_put_atom_chars(expected, "single_term") ||
-      !PL_put_string_nchars(culprit, text.size(), text.data())) {
-    raise_resource_error("memory");
-  }
-  raise_domain_error(expected, culprit);
+  if (!PL_put_atom_chars(expected, "single_term")) raise_resource_error("memory");
+  raise_goal_text_error(expected, text);
 }
 
 bool CInterpreter::Impl::call_predicate(const std::string& module, const std::string& predicate,

@@ -29,13 +29,12 @@ void require_goal_shape(term_t goal, const std::string& name, int arity,
     return;
   }
   term_t expected = new_term_ref();
-  term_t culprit = new_term_ref();
   atom_t name_atom = PL_new_atom_nchars(name.size(), name.data());
-  bool built = PL_unify_term(expected, PL_FUNCTOR_CHARS, "/", 2, PL_ATOM, name_atom, PL_INT, arity) &&
-               PL_put_string_nchars(culprit, text.size(), text.data());
+  const bool built =
+      PL_unify_term(expected, PL_FUNCTOR_CHARS, "/", 2, PL_ATOM, name_atom, PL_INT, arity);
   PL_unregister_atom(name_atom);
   if (!built) raise_resource_error("memory");
-  raise_domain_error(expected, culprit);
+  raise_goal_text_error(expected, text);
 }
 
 }  // namespace prolog

@@ -24,7 +24,7 @@ thread_local std::vector<CQuery::Impl*> t_live_queries;
 
 }  // namespace
 
-CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_(module) {
+CQuery::Impl::Impl(const std::string& goal, const std::string& module) {
   try {
     term_t goal_term = read_term_text(goal);
     atom_t name;
@@ -32,7 +32,7 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_
     if (!PL_get_name_arity(goal_term, &name, &arity)) raise_type_error("compound", goal_term);
     // Only the principal functor counts: the arguments are fresh variables.
     terms_.reset(new CTerms(static_cast<int>(arity)));
-    predicate_ = lookup_predicate(module_, name, arity);
+    predicate_ = lookup_predicate(module, name, arity);
     thread_ = PL_thread_self();
     t_live_queries.push_back(this);
   } catch (const PlException&) {
@@ -43,13 +43,12 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module) : module_
 
 CQuery::Impl::~Impl() {
   // Without an engine (the runtime is gone, a host's mistake) nothing is
-  // left to release in it.
+  // left to release in it, and the queries opened inside this one are
+  // forgotten with it.
   const bool engine = attached_engine();
-  auto self = std::find(t_live_queries.begin(), t_live_queries.end(), this);
-  if (self != t_live_queries.end()) {
-    if (engine) abandon_inner_queries();
-    t_live_queries.erase(self, t_live_queries.end());
-  }
+  if (engine) abandon_inner_queries();
+  t_live_queries.erase(std::find(t_live_queries.begin(), t_live_queries.end(), this),
+                       t_live_queries.end());
   if (engine && qid_) close();
 }
 

@@ -74,8 +74,7 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   CFrameGuard frame_;
   std::unique_ptr<CTerms> terms_;
   qid_t qid_ = 0;  // 0 while no engine query is open
-  std::string module_;
-  PredicateHandle predicate_{};
+  PredicateHandle predicate_{};  // in the module named; made with it if new
   State state_ = State::unopened;
   int thread_ = -1;  // the engine's id of the thread that owns the query
   bool abandoned_ = false;
