@@ -2,38 +2,13 @@
 
 #include <prolog/text.h>
 
-#include "interpreter/engine_errors.h"
-#include "interpreter/frame_guard.h"
+#include "bridge/engine_errors.h"
+#include "bridge/frame_call.h"
+#include "bridge/predicate_call.h"
+#include "bridge/term_reading.h"
 #include "interpreter/goal_shape.h"
-#include "interpreter/predicate_call.h"
-#include "interpreter/prolog_exception.h"
 
 namespace prolog {
-namespace {
-
-// Runs `body` inside a frame of its own and turns every interface exception
-// into prolog::exception while the frame, and so the exception's term, is
-// still there.
-template <typename Body>
-bool run_in_frame(Body body) {
-  try {
-    CFrameGuard frame;
-    try {
-      return body();
-    } catch (const PlException& error) {
-      throw to_prolog_exception(error);
-    }
-  } catch (const PlException& error) {
-    // Only opening the frame itself can get here.
-    throw to_prolog_exception(error);
-  }
-}
-
-void put_atom(term_t term, const std::string& text) {
-  if (!PL_put_atom_nchars(term, text.size(), text.data())) raise_resource_error("memory");
-}
-
-}  // namespace
 
 CInterpreter::Impl::~Impl() = default;
 
@@ -53,39 +28,6 @@ PlTerm text2term(const std::string& text) {
   }
   PL_reset_term_refs(element);
   return PlTerm(term);
-}
-
-term_t read_term_text(const std::string& text) {
-  term_t term = new_term_ref();
-  if (!PL_put_term_from_chars(term, REP_ISO_LATIN_1, text.size(), text.data())) {
-    // The reader leaves its syntax error in the term, or pending.
-    if (term_t pending = PL_exception(0)) {
-      if (PL_put_term(term, pending)) PL_clear_exception();
-    }
-    throw PlException(PlTerm(term));
-  }
-  return term;
-}
-
-term_t read_single_term_text(const std::string& text) {
-  // Inside parentheses a full stop ends nothing, so a text of two terms is
-  // a syntax error here; the doubled parentheses admit operators of any
-  // priority, so a text of one term reads as it would alone.
-  const std::string wrapped = "'$single'((" + text + "\n))";
-  term_t term = new_term_ref();
-  term_t argument = new_term_ref();
-  if (PL_put_term_from_chars(term, REP_ISO_LATIN_1, wrapped.size(), wrapped.data()) &&
-      PL_get_arg(1, term, argument)) {
-    return argument;
-  }
-  PL_clear_exception();
-  // The text alone gives the syntax error in the host's own terms, or, when
-  // it reads, shows that it holds more than one term.
-  PL_reset_term_refs(term);
-  read_term_text(text);
-  term_t expected = new_term_ref();
-  if (!PL_put_atom_chars(expected, "single_term")) raise_resource_error("memory");
-  raise_goal_text_error(expected, text);
 }
 
 bool CInterpreter::Impl::call_predicate(const std::string& module, const std::string& predicate,
@@ -116,15 +58,6 @@ bool CInterpreter::Impl::call_goal(const std::string& module, const std::string&
     term_t term = read_single_term_text(goal);
     require_goal_shape(term, name, arity, goal);
     return call_first_solution(lookup_predicate(module, predicate, 1), term);
-  });
-}
-
-bool CInterpreter::Impl::call_with_atom(const std::string& module, const std::string& predicate,
-                                        const std::string& text) {
-  return run_in_frame([&] {
-    term_t argument = new_term_ref();
-    put_atom(argument, text);
-    return call_first_solution(lookup_predicate(module, predicate, 1), argument);
   });
 }
 

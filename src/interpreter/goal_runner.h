@@ -45,12 +45,7 @@ class PROLOG_EMBED_LOCAL CInterpreter::Impl {
   bool call_goal(const std::string& module, const std::string& predicate,
                  const std::string& goal, const std::string& name, int arity);
 
-  // predicate(Atom), Atom the atom whose name is `text`, whatever it starts
-  // with: file names never become lists.
-  bool call_with_atom(const std::string& module, const std::string& predicate,
-                      const std::string& text);
-
-  // predicate(Atom, Term): Atom as in call_with_atom, Term read from
+  // predicate(Atom, Term): Atom the atom whose name is `text`, Term read from
   // `term_text`.
   bool call_with_atom_and_term(const std::string& module, const std::string& predicate,
                                const std::string& text, const std::string& term_text);
@@ -61,18 +56,6 @@ class PROLOG_EMBED_LOCAL CInterpreter::Impl {
 // list of the atoms list2terms gives ("[]" is the empty list). Nothing is
 // parsed: "42" is the atom '42'.
 PlTerm text2term(const std::string& text);
-
-// A new term read from Prolog text `text`. Like the engine's reader, it
-// reads one term and ignores what follows its full stop.
-// Throws: PlException with the syntax error when the text cannot be read.
-term_t read_term_text(const std::string& text);
-
-// As read_term_text, but text after the term other than layout and
-// comments is refused: "p(a). p(b)" is not read as p(a).
-// Throws: PlException with the syntax error when the text cannot be read;
-// PlDomainError error(domain_error(single_term, "text"), _) when it holds
-// more than one term.
-term_t read_single_term_text(const std::string& text);
 
 }  // namespace prolog
 

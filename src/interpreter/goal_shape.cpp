@@ -1,6 +1,6 @@
 #include "interpreter/goal_shape.h"
 
-#include "interpreter/engine_errors.h"
+#include "bridge/engine_errors.h"
 
 namespace prolog {
 namespace {

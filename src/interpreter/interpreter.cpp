@@ -1,6 +1,7 @@
 #include <prolog/interpreter.h>
 
-#include "interpreter/fixed_texts.h"
+#include "bridge/fixed_texts.h"
+#include "bridge/frame_call.h"
 #include "interpreter/goal_runner.h"
 #include "interpreter/goal_text.h"
 #include "package/packaged_programs.h"
@@ -29,9 +30,9 @@ CInterpreter::~CInterpreter() = default;
 
 bool CInterpreter::consult(const std::string& module, const std::string& file) {
   if (names_compiled_file(file)) {
-    return impl_->call_with_atom(module, kConsultPredicate, file);
+    return call_with_atom(module, kConsultPredicate, file);
   }
-  return consult_package(*impl_, module, file);
+  return consult_package(module, file);
 }
 
 bool CInterpreter::assertz(const std::string& module, const std::string& predicate,
@@ -53,7 +54,7 @@ bool CInterpreter::query(const std::string& module, const std::string& predicate
 }
 
 bool CInterpreter::qcompile(const std::string& module, const std::string& file) {
-  return compile_package(*impl_, module, file);
+  return compile_package(module, file);
 }
 
 bool CInterpreter::qsave(const std::string& module, const std::string& file) {

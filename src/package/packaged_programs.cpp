@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "interpreter/fixed_texts.h"
+#include "bridge/fixed_texts.h"
+#include "bridge/frame_call.h"
 #include "package/name_parts.h"
 #include "package/package_file.h"
 #include "package/path_forms.h"
@@ -32,8 +33,7 @@ bool succeeds(Step step) {
 
 }  // namespace
 
-bool consult_package(CInterpreter::Impl& runner, const std::string& module,
-                     const std::string& file) {
+bool consult_package(const std::string& module, const std::string& file) {
   const std::string scratch = scratch_file_name(file, module);
   // The scratch file is a program about to be run, under a name anyone can
   // predict in a directory others may write to: a leftover of our own is
@@ -51,13 +51,12 @@ bool consult_package(CInterpreter::Impl& runner, const std::string& module,
   const CScratchFileGuard guard(scratch);
   // An incomplete program (a full disk, an I/O error) is never consulted.
   if (!output.write_all(contents) || !output.close()) return false;
-  return runner.call_with_atom(module, kConsultPredicate, scratch);
+  return call_with_atom(module, kConsultPredicate, scratch);
 }
 
-bool compile_package(CInterpreter::Impl& runner, const std::string& module,
-                     const std::string& file) {
+bool compile_package(const std::string& module, const std::string& file) {
   const std::string source = stem(file) + kSourceExtension;
-  if (!runner.call_with_atom(module, kQcompilePredicate, source)) return false;
+  if (!call_with_atom(module, kQcompilePredicate, source)) return false;
 
   // Without the compiled file there is nothing to pack, and an empty
   // package must not replace a good one.

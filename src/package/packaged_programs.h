@@ -5,19 +5,16 @@
 
 #include <string>
 
-#include "interpreter/goal_runner.h"
 
 namespace prolog {
 
 // The package path of CInterpreter::consult: loads the package
 // stem(file) + ".biq" into `module` through a scratch file.
-bool consult_package(CInterpreter::Impl& runner, const std::string& module,
-                     const std::string& file);
+bool consult_package(const std::string& module, const std::string& file);
 
 // CInterpreter::qcompile: compiles stem(file) + ".p" and packs its compiled
 // file into stem(file) + ".p.biq".
-bool compile_package(CInterpreter::Impl& runner, const std::string& module,
-                     const std::string& file);
+bool compile_package(const std::string& module, const std::string& file);
 
 }  // namespace prolog
 

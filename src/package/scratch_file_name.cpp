@@ -1,6 +1,6 @@
 #include "package/scratch_file_name.h"
 
-#include "interpreter/fixed_texts.h"
+#include "bridge/fixed_texts.h"
 #include "package/name_parts.h"
 #include "package/path_forms.h"
 #include "package/scratch_directory.h"

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "interpreter/prolog_exception.h"
+#include "bridge/prolog_exception.h"
 #include "query/query_impl.h"
 
 namespace prolog {

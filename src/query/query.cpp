@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "interpreter/attached_engine.h"
-#include "interpreter/engine_errors.h"
-#include "interpreter/goal_runner.h"
+#include "bridge/attached_engine.h"
+#include "bridge/engine_errors.h"
+#include "bridge/prolog_exception.h"
+#include "bridge/term_reading.h"
 #include "interpreter/goal_text.h"
-#include "interpreter/prolog_exception.h"
 #include "query/query_impl.h"
 #include "query/recorded_exception.h"
 

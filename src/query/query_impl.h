@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "interpreter/frame_guard.h"
-#include "interpreter/predicate_call.h"
+#include "bridge/frame_guard.h"
+#include "bridge/predicate_call.h"
 
 namespace prolog {
 

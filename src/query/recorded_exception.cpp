@@ -2,7 +2,7 @@
 
 #include <prolog/swi_interface.h>
 
-#include "interpreter/engine_errors.h"
+#include "bridge/engine_errors.h"
 
 namespace prolog {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "interpreter/engine_errors.h"
-#include "interpreter/text_conversion.h"
+#include "bridge/engine_errors.h"
+#include "bridge/text_conversion.h"
 
 namespace prolog {
 namespace {

@@ -1,7 +1,7 @@
 #include <prolog/terms.h>
 
-#include "interpreter/attached_engine.h"
-#include "interpreter/engine_errors.h"
+#include "bridge/attached_engine.h"
+#include "bridge/engine_errors.h"
 #include "query/term_text.h"
 
 namespace prolog {

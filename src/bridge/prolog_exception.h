@@ -1,7 +1,7 @@
 // Turning the interface's exceptions into prolog::exception.
 
-#ifndef PROLOG_SRC_INTERPRETER_PROLOG_EXCEPTION_H
-#define PROLOG_SRC_INTERPRETER_PROLOG_EXCEPTION_H
+#ifndef PROLOG_SRC_BRIDGE_PROLOG_EXCEPTION_H
+#define PROLOG_SRC_BRIDGE_PROLOG_EXCEPTION_H
 
 #include <prolog/exception.h>
 
@@ -22,4 +22,4 @@ exception to_prolog_exception(const PlException& error);
 
 }  // namespace prolog
 
-#endif  // PROLOG_SRC_INTERPRETER_PROLOG_EXCEPTION_H
+#endif  // PROLOG_SRC_BRIDGE_PROLOG_EXCEPTION_H

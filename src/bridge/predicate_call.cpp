@@ -1,6 +1,6 @@
-#include "interpreter/predicate_call.h"
+#include "bridge/predicate_call.h"
 
-#include "interpreter/engine_errors.h"
+#include "bridge/engine_errors.h"
 
 namespace prolog {
 

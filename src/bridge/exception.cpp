@@ -1,6 +1,6 @@
 #include <prolog/exception.h>
 
-#include "interpreter/message_text.h"
+#include "bridge/message_text.h"
 
 namespace prolog {
 

@@ -1,7 +1,7 @@
-#include "interpreter/frame_guard.h"
+#include "bridge/frame_guard.h"
 
-#include "interpreter/attached_engine.h"
-#include "interpreter/engine_errors.h"
+#include "bridge/attached_engine.h"
+#include "bridge/engine_errors.h"
 
 namespace prolog {
 

@@ -1,6 +1,6 @@
-#include "interpreter/text_conversion.h"
+#include "bridge/text_conversion.h"
 
-#include "interpreter/string_buffer_mark.h"
+#include "bridge/string_buffer_mark.h"
 
 namespace prolog {
 namespace {

@@ -1,4 +1,4 @@
-#include "interpreter/engine_errors.h"
+#include "bridge/engine_errors.h"
 
 #include <prolog/swi_interface.h>
 

@@ -1,7 +1,7 @@
 // Whether the calling thread can talk to Prolog.
 
-#ifndef PROLOG_SRC_INTERPRETER_ATTACHED_ENGINE_H
-#define PROLOG_SRC_INTERPRETER_ATTACHED_ENGINE_H
+#ifndef PROLOG_SRC_BRIDGE_ATTACHED_ENGINE_H
+#define PROLOG_SRC_BRIDGE_ATTACHED_ENGINE_H
 
 namespace prolog {
 
@@ -16,4 +16,4 @@ void require_attached_engine();
 
 }  // namespace prolog
 
-#endif  // PROLOG_SRC_INTERPRETER_ATTACHED_ENGINE_H
+#endif  // PROLOG_SRC_BRIDGE_ATTACHED_ENGINE_H

@@ -1,7 +1,7 @@
 // Reading a term's text out of the engine.
 
-#ifndef PROLOG_SRC_INTERPRETER_TEXT_CONVERSION_H
-#define PROLOG_SRC_INTERPRETER_TEXT_CONVERSION_H
+#ifndef PROLOG_SRC_BRIDGE_TEXT_CONVERSION_H
+#define PROLOG_SRC_BRIDGE_TEXT_CONVERSION_H
 
 #include <SWI-Prolog.h>
 
@@ -29,4 +29,4 @@ bool get_latin1_text_lossy(term_t term, unsigned flags, std::string& text);
 
 }  // namespace prolog
 
-#endif  // PROLOG_SRC_INTERPRETER_TEXT_CONVERSION_H
+#endif  // PROLOG_SRC_BRIDGE_TEXT_CONVERSION_H

@@ -1,8 +1,8 @@
-#include "interpreter/attached_engine.h"
+#include "bridge/attached_engine.h"
 
 #include <SWI-Prolog.h>
 
-#include "interpreter/prolog_exception.h"
+#include "bridge/prolog_exception.h"
 
 namespace prolog {
 

@@ -1,7 +1,7 @@
 // Scope of the engine's string buffer stack.
 
-#ifndef PROLOG_SRC_INTERPRETER_STRING_BUFFER_MARK_H
-#define PROLOG_SRC_INTERPRETER_STRING_BUFFER_MARK_H
+#ifndef PROLOG_SRC_BRIDGE_STRING_BUFFER_MARK_H
+#define PROLOG_SRC_BRIDGE_STRING_BUFFER_MARK_H
 
 #include <SWI-Prolog.h>
 
@@ -26,4 +26,4 @@ class StringBufferMark {
 
 }  // namespace prolog
 
-#endif  // PROLOG_SRC_INTERPRETER_STRING_BUFFER_MARK_H
+#endif  // PROLOG_SRC_BRIDGE_STRING_BUFFER_MARK_H

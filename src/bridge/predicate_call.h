@@ -1,7 +1,7 @@
 // Looking up a predicate in a named module and running it once.
 
-#ifndef PROLOG_SRC_INTERPRETER_PREDICATE_CALL_H
-#define PROLOG_SRC_INTERPRETER_PREDICATE_CALL_H
+#ifndef PROLOG_SRC_BRIDGE_PREDICATE_CALL_H
+#define PROLOG_SRC_BRIDGE_PREDICATE_CALL_H
 
 #include <SWI-Prolog.h>
 
@@ -47,4 +47,4 @@ bool call_first_solution(const PredicateHandle& predicate, term_t arguments);
 
 }  // namespace prolog
 
-#endif  // PROLOG_SRC_INTERPRETER_PREDICATE_CALL_H
+#endif  // PROLOG_SRC_BRIDGE_PREDICATE_CALL_H

@@ -1,6 +1,6 @@
-#include "interpreter/prolog_exception.h"
+#include "bridge/prolog_exception.h"
 
-#include "interpreter/message_text.h"
+#include "bridge/message_text.h"
 
 namespace prolog {
 

@@ -1,7 +1,7 @@
 // The text Prolog's message system makes of an exception term.
 
-#ifndef PROLOG_SRC_INTERPRETER_MESSAGE_TEXT_H
-#define PROLOG_SRC_INTERPRETER_MESSAGE_TEXT_H
+#ifndef PROLOG_SRC_BRIDGE_MESSAGE_TEXT_H
+#define PROLOG_SRC_BRIDGE_MESSAGE_TEXT_H
 
 #include <SWI-Prolog.h>
 
@@ -22,4 +22,4 @@ std::string message_text(term_t exception);
 
 }  // namespace prolog
 
-#endif  // PROLOG_SRC_INTERPRETER_MESSAGE_TEXT_H
+#endif  // PROLOG_SRC_BRIDGE_MESSAGE_TEXT_H

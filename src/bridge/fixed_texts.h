@@ -1,8 +1,8 @@
 // The fixed texts of the library: the predicates it calls and the file
 // extensions it knows.
 
-#ifndef PROLOG_SRC_INTERPRETER_FIXED_TEXTS_H
-#define PROLOG_SRC_INTERPRETER_FIXED_TEXTS_H
+#ifndef PROLOG_SRC_BRIDGE_FIXED_TEXTS_H
+#define PROLOG_SRC_BRIDGE_FIXED_TEXTS_H
 
 #include <string>
 
@@ -20,4 +20,4 @@ extern const std::string kSourceExtension;    // ".p", sources that qcompile com
 
 }  // namespace prolog
 
-#endif  // PROLOG_SRC_INTERPRETER_FIXED_TEXTS_H
+#endif  // PROLOG_SRC_BRIDGE_FIXED_TEXTS_H

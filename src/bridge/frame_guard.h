@@ -1,7 +1,7 @@
 // Scope of a Prolog foreign frame.
 
-#ifndef PROLOG_SRC_INTERPRETER_FRAME_GUARD_H
-#define PROLOG_SRC_INTERPRETER_FRAME_GUARD_H
+#ifndef PROLOG_SRC_BRIDGE_FRAME_GUARD_H
+#define PROLOG_SRC_BRIDGE_FRAME_GUARD_H
 
 #include <SWI-Prolog.h>
 
@@ -31,4 +31,4 @@ class CFrameGuard {
 
 }  // namespace prolog
 
-#endif  // PROLOG_SRC_INTERPRETER_FRAME_GUARD_H
+#endif  // PROLOG_SRC_BRIDGE_FRAME_GUARD_H

@@ -4,8 +4,8 @@
 // SWI-cpp.h's PlException() and PlResourceError() call PL_fatal_error when
 // the engine has no exception pending; these helpers never take that path.
 
-#ifndef PROLOG_SRC_INTERPRETER_ENGINE_ERRORS_H
-#define PROLOG_SRC_INTERPRETER_ENGINE_ERRORS_H
+#ifndef PROLOG_SRC_BRIDGE_ENGINE_ERRORS_H
+#define PROLOG_SRC_BRIDGE_ENGINE_ERRORS_H
 
 #include <SWI-Prolog.h>
 
@@ -45,4 +45,4 @@ term_t new_term_refs(int count);
 
 }  // namespace prolog
 
-#endif  // PROLOG_SRC_INTERPRETER_ENGINE_ERRORS_H
+#endif  // PROLOG_SRC_BRIDGE_ENGINE_ERRORS_H

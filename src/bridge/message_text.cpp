@@ -1,10 +1,10 @@
-#include "interpreter/message_text.h"
+#include "bridge/message_text.h"
 
 #include <prolog/swi_interface.h>
 
-#include "interpreter/engine_errors.h"
-#include "interpreter/predicate_call.h"
-#include "interpreter/text_conversion.h"
+#include "bridge/engine_errors.h"
+#include "bridge/predicate_call.h"
+#include "bridge/text_conversion.h"
 
 namespace prolog {
 namespace {

@@ -1,4 +1,4 @@
-#include "interpreter/fixed_texts.h"
+#include "bridge/fixed_texts.h"
 
 namespace prolog {
 

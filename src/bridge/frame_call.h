@@ -1,0 +1,47 @@
+// Running one goal inside a frame of its own, the way every interpreter
+// operation and packaged-program step reaches Prolog.
+
+#ifndef PROLOG_SRC_BRIDGE_FRAME_CALL_H
+#define PROLOG_SRC_BRIDGE_FRAME_CALL_H
+
+#include <prolog/swi_interface.h>
+
+#include <string>
+
+#include "bridge/frame_guard.h"
+#include "bridge/prolog_exception.h"
+
+namespace prolog {
+
+// Runs `body` inside a frame of its own and turns every interface exception
+// into prolog::exception while the frame, and so the exception's term, is
+// still there. The frame is discarded on every path.
+template <typename Body>
+bool run_in_frame(Body body) {
+  try {
+    CFrameGuard frame;
+    try {
+      return body();
+    } catch (const PlException& error) {
+      throw to_prolog_exception(error);
+    }
+  } catch (const PlException& error) {
+    // Only opening the frame itself can get here.
+    throw to_prolog_exception(error);
+  }
+}
+
+// predicate(Atom) in `module`, once, in a frame of its own; Atom is the atom
+// whose name is `text`, whatever it starts with, so file names never become
+// lists. True when the goal has a first solution.
+// Throws: prolog::exception for every Prolog exception.
+bool call_with_atom(const std::string& module, const std::string& predicate,
+                    const std::string& text);
+
+// Makes `term` the atom whose name is the whole of `text`.
+// Throws: PlResourceError when the engine cannot.
+void put_atom(term_t term, const std::string& text);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_BRIDGE_FRAME_CALL_H

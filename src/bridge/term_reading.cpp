@@ -1,0 +1,42 @@
+#include "bridge/term_reading.h"
+
+#include <prolog/swi_interface.h>
+
+#include "bridge/engine_errors.h"
+
+namespace prolog {
+
+term_t read_term_text(const std::string& text) {
+  term_t term = new_term_ref();
+  if (!PL_put_term_from_chars(term, REP_ISO_LATIN_1, text.size(), text.data())) {
+    // The reader leaves its syntax error in the term, or pending.
+    if (term_t pending = PL_exception(0)) {
+      if (PL_put_term(term, pending)) PL_clear_exception();
+    }
+    throw PlException(PlTerm(term));
+  }
+  return term;
+}
+
+term_t read_single_term_text(const std::string& text) {
+  // Inside parentheses a full stop ends nothing, so a text of two terms is
+  // a syntax error here; the doubled parentheses admit operators of any
+  // priority, so a text of one term reads as it would alone.
+  const std::string wrapped = "'$single'((" + text + "\n))";
+  term_t term = new_term_ref();
+  term_t argument = new_term_ref();
+  if (PL_put_term_from_chars(term, REP_ISO_LATIN_1, wrapped.size(), wrapped.data()) &&
+      PL_get_arg(1, term, argument)) {
+    return argument;
+  }
+  PL_clear_exception();
+  // The text alone gives the syntax error in the host's own terms, or, when
+  // it reads, shows that it holds more than one term.
+  PL_reset_term_refs(term);
+  read_term_text(text);
+  term_t expected = new_term_ref();
+  if (!PL_put_atom_chars(expected, "single_term")) raise_resource_error("memory");
+  raise_goal_text_error(expected, text);
+}
+
+}  // namespace prolog

@@ -1,0 +1,26 @@
+// Reading Prolog term text into terms.
+
+#ifndef PROLOG_SRC_BRIDGE_TERM_READING_H
+#define PROLOG_SRC_BRIDGE_TERM_READING_H
+
+#include <SWI-Prolog.h>
+
+#include <string>
+
+namespace prolog {
+
+// A new term read from Prolog text `text`. Like the engine's reader, it
+// reads one term and ignores what follows its full stop.
+// Throws: PlException with the syntax error when the text cannot be read.
+term_t read_term_text(const std::string& text);
+
+// As read_term_text, but text after the term other than layout and
+// comments is refused: "p(a). p(b)" is not read as p(a).
+// Throws: PlException with the syntax error when the text cannot be read;
+// PlDomainError error(domain_error(single_term, "text"), _) when it holds
+// more than one term.
+term_t read_single_term_text(const std::string& text);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_BRIDGE_TERM_READING_H
