@@ -1,6 +1,8 @@
 # Install rules: headers, the shared library, the CMake package
 # PrologEmbed (imported target PrologEmbed::prolog_embed), the pkg-config
-# file prolog-embed.pc and the default saved state.
+# file prolog-embed.pc, the default saved state, and under
+# share/doc/prolog-embed the licence, the README, the changelog and the API
+# reference.
 include(CMakePackageConfigHelpers)
 
 set(PROLOG_EMBED_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/PrologEmbed")
@@ -15,6 +17,8 @@ install(TARGETS prolog_embed
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/prolog"
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
   FILES_MATCHING PATTERN "*.h")
+install(FILES "${PROLOG_EMBED_GENERATED_INCLUDE_DIR}/prolog/version.h"
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/prolog")
 
 install(FILES "${PROLOG_EMBED_DEFAULT_STATE}" DESTINATION "${PROLOG_EMBED_DATA_DIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/environment.pl" DESTINATION "${PROLOG_EMBED_DATA_DIR}")
@@ -46,3 +50,13 @@ configure_file("${PROJECT_SOURCE_DIR}/cmake/prolog-embed.pc.in"
   "${PROJECT_BINARY_DIR}/prolog-embed.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/prolog-embed.pc"
   DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+
+set(PROLOG_EMBED_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/prolog-embed")
+install(FILES
+  "${PROJECT_SOURCE_DIR}/LICENSE"
+  "${PROJECT_SOURCE_DIR}/README.md"
+  "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+  DESTINATION "${PROLOG_EMBED_DOC_DIR}")
+if(TARGET docs AND PROLOG_EMBED_BUILD_DOCS)
+  install(DIRECTORY "${PROLOG_EMBED_DOCS_DIR}/html" DESTINATION "${PROLOG_EMBED_DOC_DIR}")
+endif()

@@ -1,4 +1,5 @@
-// The library's error type for Prolog exceptions.
+/// @file
+/// The library's error type for Prolog exceptions.
 
 #ifndef PROLOG_EXCEPTION_H
 #define PROLOG_EXCEPTION_H
@@ -13,17 +14,18 @@ namespace prolog {
 
 struct exception_access;
 
-// A Prolog exception raised by a goal, carrying the text that Prolog's own
-// message system makes of the exception term (message_to_string/2). The text
-// is copied out of the engine when the exception is made, so it stays valid
-// and unchanged whatever the engine does afterwards.
-//
-// Thread-safety: a value; copies may travel between threads.
+/// A Prolog exception raised by a goal, carrying the text that Prolog's own
+/// message system makes of the exception term (message_to_string/2). The text
+/// is copied out of the engine when the exception is made, so it stays valid
+/// and unchanged whatever the engine does afterwards.
+///
+/// Thread-safety: a value; copies may travel between threads.
 class PROLOG_EMBED_API exception : public std::runtime_error {
  public:
-  // Makes the message text of `error`'s term on the calling thread's engine.
-  // Throws: the class interface's exception when the message query itself
-  // raises one.
+  /// Makes the message text of `error`'s term on the calling thread's engine.
+  ///
+  /// Throws: the class interface's exception when the message query itself
+  /// raises one.
   explicit exception(const PlException& error);
 
  private:

@@ -1,5 +1,6 @@
-// prolog-embed: the SWI-Prolog engine behind a narrow-text class interface.
-// Including this header is all a host needs.
+/// @file
+/// prolog-embed: the SWI-Prolog engine behind a narrow-text class interface.
+/// Including this header is all a host needs.
 
 #ifndef PROLOG_PROLOG_H
 #define PROLOG_PROLOG_H
@@ -10,5 +11,6 @@
 #include <prolog/query.h>
 #include <prolog/terms.h>
 #include <prolog/text.h>
+#include <prolog/version.h>
 
 #endif  // PROLOG_PROLOG_H

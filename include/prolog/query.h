@@ -1,9 +1,12 @@
-// A live Prolog query over one predicate, and the iterator over its
-// solutions.
-//
-//   prolog::CQuery q("likes(X,Y)", "m");
-//   for (auto it = q.begin(); it != q.end(); ++it)
-//     std::cout << (*it)[0] << " likes " << (*it)[1] << "\n";
+/// @file
+/// A live Prolog query over one predicate, and the iterator over its
+/// solutions.
+///
+/// @code
+///   prolog::CQuery q("likes(X,Y)", "m");
+///   for (auto it = q.begin(); it != q.end(); ++it)
+///     std::cout << (*it)[0] << " likes " << (*it)[1] << "\n";
+/// @endcode
 
 #ifndef PROLOG_QUERY_H
 #define PROLOG_QUERY_H
@@ -19,62 +22,67 @@
 
 namespace prolog {
 
-// A query over the predicate that a goal text names, in a module, opened
-// with fresh variables as its arguments; only the goal's principal functor
-// counts, so likes(X,Y) and likes(mary,wine) open the same query. The query
-// and a foreign frame of its own stay open for the object's whole life.
-//
-// Thread-safety: use only on the thread that created it; queries of one
-// thread nest strictly (a query opened while another is open is destroyed
-// first).
-// Throws (constructors): prolog::exception when the thread has no engine;
-// PlException for a goal text that cannot be read
-// (its text is the syntax error's message); PlTypeError for a goal that is
-// neither an atom nor a compound; PlResourceError when the engine cannot
-// make the argument vector. The object is then not constructed and nothing
-// stays open. The engine query itself is opened by the first begin() (or
-// empty()).
+/// A query over the predicate that a goal text names, in a module, opened
+/// with fresh variables as its arguments; only the goal's principal functor
+/// counts, so likes(X,Y) and likes(mary,wine) open the same query. The query
+/// and a foreign frame of its own stay open for the object's whole life.
+///
+/// Thread-safety: use only on the thread that created it; queries of one
+/// thread nest strictly (a query opened while another is open is destroyed
+/// first).
+///
+/// Throws (constructors): prolog::exception when the thread has no engine;
+/// PlException for a goal text that cannot be read
+/// (its text is the syntax error's message); PlTypeError for a goal that is
+/// neither an atom nor a compound; PlResourceError when the engine cannot
+/// make the argument vector. The object is then not constructed and nothing
+/// stays open. The engine query itself is opened by the first begin() (or
+/// empty()).
 class PROLOG_EMBED_API CQuery {
  public:
   class Impl;
 
-  // A single-pass input iterator over the solutions. All iterators of a
-  // query stand on the query's one current solution: stepping any of them
-  // moves them all. Copies share one state; the end iterator holds none.
-  // Dereferencing gives the query's argument vector.
-  //
-  // Throws (construction from a query, operator++): prolog::exception when
-  // the goal raises a Prolog exception, or the engine cannot open the query;
-  // the iterator then stays live.
+  /// A single-pass input iterator over the solutions. All iterators of a
+  /// query stand on the query's one current solution: stepping any of them
+  /// moves them all. Copies share one state; the end iterator holds none.
+  /// Dereferencing gives the query's argument vector.
+  ///
+  /// Throws (construction from a query, operator++): prolog::exception when
+  /// the goal raises a Prolog exception, or the engine cannot open the query;
+  /// the iterator then stays live.
   class PROLOG_EMBED_API iterator {
    public:
     class Impl;
 
-    using iterator_category = std::input_iterator_tag;
-    using value_type = CTerms;
-    using difference_type = int;
-    using pointer = CTerms*;
-    using reference = CTerms&;
+    using iterator_category = std::input_iterator_tag;  ///< A single-pass iterator.
+    using value_type = CTerms;                          ///< The argument vector.
+    using difference_type = int;                        ///< Never used: no distances.
+    using pointer = CTerms*;                            ///< A pointer to the vector.
+    using reference = CTerms&;                          ///< A reference to the vector.
 
-    // The end iterator.
+    /// The end iterator.
     iterator();
-    // A new iterator over `query`, stepped once.
+    /// A new iterator over `query`, stepped once.
     explicit iterator(CQuery::Impl& query);
+    /// Copies share one state.
     iterator(const iterator& other);
+    /// Shares `other`'s state.
     iterator& operator=(const iterator& other);
     virtual ~iterator();
 
-    // REQUIRES: not end.
+    /// REQUIRES: not end.
     const CTerms& operator*() const;
-    // Returns the same reference as operator*; reach members through (*it).
+    /// Returns the same reference as operator*; reach members through (*it).
     const CTerms& operator->() const;
 
-    // Steps to the query's next solution; becomes end when there is none.
-    // REQUIRES: not end.
+    /// Steps to the query's next solution; becomes end when there is none.
+    ///
+    /// REQUIRES: not end.
     iterator& operator++();
 
-    // True when both share one state, or both are end.
+    /// True when both share one state, or both are end.
     bool operator==(const iterator& other) const;
+    /// False when both share one state, or both are end.
     bool operator!=(const iterator& other) const;
 
    private:
@@ -83,24 +91,27 @@ class PROLOG_EMBED_API CQuery {
     boost::shared_ptr<Impl> state_;
   };
 
+  /// The query over the predicate that the goal text `goal` names, in
+  /// `module`.
   CQuery(const std::string& goal, const std::string& module);
-  // The query over name/arity, as if opened with the goal text
-  // name(A,B,...).
+  /// The query over name/arity, as if opened with the goal text
+  /// name(A,B,...).
   CQuery(const std::string& name, int arity, const std::string& module);
   ~CQuery();
 
   CQuery(const CQuery&) = delete;
   CQuery& operator=(const CQuery&) = delete;
 
-  // Ends the engine query now; the current solution's bindings stay readable
-  // until the query is destroyed. No solution is asked for after it. Queries
-  // opened inside this one are ended first.
+  /// Ends the engine query now; the current solution's bindings stay readable
+  /// until the query is destroyed. No solution is asked for after it. Queries
+  /// opened inside this one are ended first.
   void cut();
 
-  // A new iterator, standing on the query's next solution (never a restart).
+  /// A new iterator, standing on the query's next solution (never a restart).
   iterator begin();
+  /// The end iterator.
   iterator end();
-  // begin() == end(); consumes a solution when there is one.
+  /// begin() == end(); consumes a solution when there is one.
   bool empty();
 
  private:
