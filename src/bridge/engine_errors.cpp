@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "bridge/text_encoding.h"
+
 namespace prolog {
 
 void raise_resource_error(const char* what) {
@@ -54,7 +56,7 @@ void raise_domain_error(term_t expected, term_t culprit) {
 
 void raise_goal_text_error(term_t expected, const std::string& text) {
   term_t culprit = new_term_ref();
-  if (!PL_put_string_nchars(culprit, text.size(), text.data())) raise_resource_error("memory");
+  if (!put_text_string(culprit, text)) raise_resource_error("memory");
   raise_domain_error(expected, culprit);
 }
 

@@ -5,17 +5,17 @@
 
 namespace prolog {
 
-CFrameGuard::CFrameGuard() : frame_(new fid_t(0)) {
+CFrameGuard::CFrameGuard() {
   require_attached_engine();
-  *frame_ = PL_open_foreign_frame();
-  if (!*frame_) raise_resource_error("foreign_frames");
+  frame_ = PL_open_foreign_frame();
+  if (!frame_) raise_resource_error("foreign_frames");
 }
 
 CFrameGuard::~CFrameGuard() { discard(); }
 
 void CFrameGuard::discard() {
-  if (*frame_ && attached_engine()) PL_discard_foreign_frame(*frame_);
-  *frame_ = 0;
+  if (frame_ && attached_engine()) PL_discard_foreign_frame(frame_);
+  frame_ = 0;
 }
 
 }  // namespace prolog

@@ -5,8 +5,6 @@
 
 #include <SWI-Prolog.h>
 
-#include <memory>
-
 namespace prolog {
 
 // Opens a foreign frame on construction and discards it on destruction:
@@ -26,7 +24,7 @@ class CFrameGuard {
   void discard();
 
  private:
-  std::unique_ptr<fid_t> frame_;
+  fid_t frame_ = 0;  // 0 once discarded
 };
 
 }  // namespace prolog

@@ -3,6 +3,7 @@
 #include <prolog/swi_interface.h>
 
 #include "bridge/engine_errors.h"
+#include "bridge/handle_cache.h"
 #include "bridge/predicate_call.h"
 #include "bridge/text_conversion.h"
 
@@ -25,6 +26,9 @@ class ClosingFrame {
   fid_t frame_;
 };
 
+const std::string kMessagesModule = "$messages";
+const char kMessageToString[] = "message_to_string";
+
 }  // namespace
 
 const char* const kNoMessageText = "[ERROR: Failed to generate message.  Internal error]\n";
@@ -33,7 +37,8 @@ std::string message_text(term_t exception) {
   ClosingFrame frame;
   term_t arguments = new_term_refs(2);
   if (!PL_unify(arguments, exception)) raise_resource_error("memory");
-  const PredicateHandle message_to_string = lookup_predicate("$messages", "message_to_string", 2);
+  const PredicateHandle message_to_string =
+      cached_predicate(kMessagesModule, kMessageToString, sizeof kMessageToString - 1, 2);
   std::string text;
   term_t kept = new_term_ref();
   CutQueryGuard query(message_to_string, arguments);

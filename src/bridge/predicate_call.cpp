@@ -1,11 +1,13 @@
 #include "bridge/predicate_call.h"
 
 #include "bridge/engine_errors.h"
+#include "bridge/prolog_exception.h"
+#include "bridge/text_encoding.h"
 
 namespace prolog {
 
 PredicateHandle lookup_predicate(const std::string& module, atom_t name, size_t arity) {
-  atom_t module_atom = PL_new_atom_nchars(module.size(), module.data());
+  atom_t module_atom = new_text_atom(module);
   PredicateHandle handle;
   handle.module = PL_new_module(module_atom);
   handle.predicate = PL_pred(PL_new_functor(name, arity), handle.module);
@@ -14,9 +16,9 @@ PredicateHandle lookup_predicate(const std::string& module, atom_t name, size_t 
   return handle;
 }
 
-PredicateHandle lookup_predicate(const std::string& module, const std::string& name, int arity) {
-  atom_t name_atom = PL_new_atom_nchars(name.size(), name.data());
-  const PredicateHandle handle = lookup_predicate(module, name_atom, static_cast<size_t>(arity));
+PredicateHandle lookup_predicate(const std::string& module, const std::string& name, size_t arity) {
+  atom_t name_atom = new_text_atom(name);
+  const PredicateHandle handle = lookup_predicate(module, name_atom, arity);
   // The functor and the predicate hold the name from here on.
   PL_unregister_atom(name_atom);
   return handle;
@@ -39,7 +41,7 @@ bool call_first_solution(const PredicateHandle& predicate, term_t arguments) {
   int rc = PL_next_solution(query.id());
   if (rc == 0) {
     if (term_t exception = PL_exception(query.id())) {
-      raise_goal_exception(PL_put_term(kept, exception) ? kept : exception);
+      throw to_prolog_exception(PL_put_term(kept, exception) ? kept : exception);
     }
   }
   return rc == TRUE;

@@ -17,7 +17,7 @@ struct PredicateHandle {
 // The predicate name/arity of `module`. The module is created when it does
 // not exist; the handle is valid even for a predicate without a definition.
 // Names are taken whole, embedded NULs included.
-PredicateHandle lookup_predicate(const std::string& module, const std::string& name, int arity);
+PredicateHandle lookup_predicate(const std::string& module, const std::string& name, size_t arity);
 // The same for a name the caller holds as an atom.
 PredicateHandle lookup_predicate(const std::string& module, atom_t name, size_t arity);
 
@@ -39,10 +39,10 @@ class CutQueryGuard {
 };
 
 // Runs predicate(arguments...) and takes its first solution: true when
-// there is one, false when the goal fails. An exception the goal raises is
-// thrown as the interface's class for its kind (raise_goal_exception); its
-// term is kept in a reference of the calling frame, so it outlives the
-// query, which is cut on every path.
+// there is one, false when the goal fails. The query is cut on every path.
+// Throws: prolog::exception for an exception the goal raises, its message
+// made at once from the term (kept in a reference of the calling frame),
+// whatever the term's kind; PlResourceError when no query can be opened.
 bool call_first_solution(const PredicateHandle& predicate, term_t arguments);
 
 }  // namespace prolog

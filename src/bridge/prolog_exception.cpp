@@ -4,16 +4,18 @@
 
 namespace prolog {
 
-exception to_prolog_exception(const PlException& error) {
+exception to_prolog_exception(term_t error) {
   try {
-    return exception(error);
+    return exception_access::with_message(message_text(error));
   } catch (const PlException& obstacle) {
     try {
-      return exception(obstacle);
+      return exception_access::with_message(message_text(obstacle.ref));
     } catch (const PlException&) {
     }
   }
   return exception_access::with_message(kNoMessageText);
 }
+
+exception to_prolog_exception(const PlException& error) { return to_prolog_exception(error.ref); }
 
 }  // namespace prolog

@@ -19,6 +19,8 @@ struct exception_access {
 // system's fixed text for a message it cannot generate; so the result is
 // always a prolog::exception and no interface exception leaves.
 exception to_prolog_exception(const PlException& error);
+// The same for an exception term.
+exception to_prolog_exception(term_t error);
 
 }  // namespace prolog
 

@@ -3,12 +3,13 @@
 #include <prolog/swi_interface.h>
 
 #include "bridge/engine_errors.h"
+#include "bridge/text_encoding.h"
 
 namespace prolog {
 
 term_t read_term_text(const std::string& text) {
   term_t term = new_term_ref();
-  if (!PL_put_term_from_chars(term, REP_ISO_LATIN_1, text.size(), text.data())) {
+  if (!PL_put_term_from_chars(term, kTextRepresentation, text.size(), text.data())) {
     // The reader leaves its syntax error in the term, or pending.
     if (term_t pending = PL_exception(0)) {
       if (PL_put_term(term, pending)) PL_clear_exception();
@@ -25,7 +26,7 @@ term_t read_single_term_text(const std::string& text) {
   const std::string wrapped = "'$single'((" + text + "\n))";
   term_t term = new_term_ref();
   term_t argument = new_term_ref();
-  if (PL_put_term_from_chars(term, REP_ISO_LATIN_1, wrapped.size(), wrapped.data()) &&
+  if (PL_put_term_from_chars(term, kTextRepresentation, wrapped.size(), wrapped.data()) &&
       PL_get_arg(1, term, argument)) {
     return argument;
   }

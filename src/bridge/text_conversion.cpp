@@ -1,6 +1,7 @@
 #include "bridge/text_conversion.h"
 
 #include "bridge/string_buffer_mark.h"
+#include "bridge/text_encoding.h"
 
 namespace prolog {
 namespace {
@@ -30,7 +31,7 @@ bool get_latin1_text(term_t term, unsigned flags, std::string& text) {
   StringBufferMark mark;
   size_t length = 0;
   char* chars = nullptr;
-  if (!PL_get_nchars(term, &length, &chars, flags | REP_ISO_LATIN_1)) return false;
+  if (!PL_get_nchars(term, &length, &chars, flags | kTextRepresentation)) return false;
   text.assign(chars, length);
   return true;
 }

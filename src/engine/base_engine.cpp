@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bridge/handle_cache.h"
 #include "engine/argument_encoding.h"
 #include "engine/runtime_status.h"
 #include "engine/saved_state_probe.h"
@@ -86,6 +87,7 @@ CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state) {
 
 CBasePrologEngine::~CBasePrologEngine() {
   mark_runtime_shut_down();
+  release_handles_for_shutdown();
   impl_.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include <SWI-Prolog.h>
 
+#include "bridge/handle_cache.h"
 #include "engine/runtime_status.h"
 
 namespace prolog {
@@ -34,6 +35,8 @@ class PROLOG_EMBED_LOCAL CPrologEngine::Impl {
   ~Impl() {
     if (!attached_) return;
     --t_library_attachments;
+    // The thread's cached atoms are given back while its engine is there.
+    release_thread_handles();
     PL_thread_destroy_engine();
   }
 

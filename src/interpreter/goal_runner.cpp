@@ -4,6 +4,7 @@
 
 #include "bridge/engine_errors.h"
 #include "bridge/frame_call.h"
+#include "bridge/handle_cache.h"
 #include "bridge/predicate_call.h"
 #include "bridge/term_reading.h"
 #include "interpreter/goal_shape.h"
@@ -12,35 +13,40 @@ namespace prolog {
 
 CInterpreter::Impl::~Impl() = default;
 
-PlTerm text2term(const std::string& text) {
-  term_t term = new_term_ref();
+namespace {
+
+// Puts the term for argument text `text` straight into `term`.
+void put_argument(term_t term, const std::string& text) {
   if (text.empty() || text[0] != '[') {
-    put_atom(term, text);
-    return PlTerm(term);
+    put_cached_atom(term, text);
+    return;
   }
   std::vector<std::string> elements;
   list2terms(text, &elements);
   term_t element = new_term_ref();
   PL_put_nil(term);
   for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-    put_atom(element, *it);
+    put_cached_atom(element, *it);
     if (!PL_cons_list(term, element, term)) raise_resource_error("memory");
   }
   PL_reset_term_refs(element);
+}
+
+}  // namespace
+
+PlTerm text2term(const std::string& text) {
+  term_t term = new_term_ref();
+  put_argument(term, text);
   return PlTerm(term);
 }
 
 bool CInterpreter::Impl::call_predicate(const std::string& module, const std::string& predicate,
                                         const std::vector<std::string>& args) {
   return run_in_frame([&] {
-    const int arity = static_cast<int>(args.size());
-    term_t arguments = new_term_refs(arity);
-    for (int i = 0; i < arity; ++i) {
-      if (!PL_unify(arguments + i, text2term(args[static_cast<size_t>(i)]).ref)) {
-        raise_resource_error("memory");
-      }
-    }
-    return call_first_solution(lookup_predicate(module, predicate, arity), arguments);
+    const size_t arity = args.size();
+    term_t arguments = new_term_refs(static_cast<int>(arity));
+    for (size_t i = 0; i < arity; ++i) put_argument(arguments + i, args[i]);
+    return call_first_solution(cached_predicate(module, predicate, arity), arguments);
   });
 }
 
@@ -48,7 +54,7 @@ bool CInterpreter::Impl::call_goal(const std::string& module, const std::string&
                                    const std::string& goal) {
   return run_in_frame([&] {
     term_t term = read_term_text(goal);
-    return call_first_solution(lookup_predicate(module, predicate, 1), term);
+    return call_first_solution(cached_predicate(module, predicate, 1), term);
   });
 }
 
@@ -57,7 +63,7 @@ bool CInterpreter::Impl::call_goal(const std::string& module, const std::string&
   return run_in_frame([&] {
     term_t term = read_single_term_text(goal);
     require_goal_shape(term, name, arity, goal);
-    return call_first_solution(lookup_predicate(module, predicate, 1), term);
+    return call_first_solution(cached_predicate(module, predicate, 1), term);
   });
 }
 
@@ -69,7 +75,7 @@ bool CInterpreter::Impl::call_with_atom_and_term(const std::string& module,
     term_t arguments = new_term_refs(2);
     put_atom(arguments, text);
     if (!PL_put_term(arguments + 1, read_term_text(term_text))) raise_resource_error("memory");
-    return call_first_solution(lookup_predicate(module, predicate, 2), arguments);
+    return call_first_solution(cached_predicate(module, predicate, 2), arguments);
   });
 }
 

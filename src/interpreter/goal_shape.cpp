@@ -1,6 +1,7 @@
 #include "interpreter/goal_shape.h"
 
 #include "bridge/engine_errors.h"
+#include "bridge/text_encoding.h"
 
 namespace prolog {
 namespace {
@@ -11,7 +12,7 @@ bool atom_is_name(atom_t atom, const std::string& name) {
   if (chars && name.compare(0, std::string::npos, chars, length) == 0) return true;
   term_t read = new_term_ref();
   atom_t read_atom;
-  bool same = PL_put_term_from_chars(read, REP_ISO_LATIN_1, name.size(), name.data()) &&
+  bool same = PL_put_term_from_chars(read, kTextRepresentation, name.size(), name.data()) &&
               PL_get_atom(read, &read_atom) && read_atom == atom;
   PL_clear_exception();
   PL_reset_term_refs(read);
@@ -29,7 +30,7 @@ void require_goal_shape(term_t goal, const std::string& name, int arity,
     return;
   }
   term_t expected = new_term_ref();
-  atom_t name_atom = PL_new_atom_nchars(name.size(), name.data());
+  atom_t name_atom = new_text_atom(name);
   const bool built =
       PL_unify_term(expected, PL_FUNCTOR_CHARS, "/", 2, PL_ATOM, name_atom, PL_INT, arity);
   PL_unregister_atom(name_atom);

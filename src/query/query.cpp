@@ -6,6 +6,7 @@
 
 #include "bridge/attached_engine.h"
 #include "bridge/engine_errors.h"
+#include "bridge/handle_cache.h"
 #include "bridge/prolog_exception.h"
 #include "bridge/term_reading.h"
 #include "interpreter/goal_text.h"
@@ -32,7 +33,7 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module) {
     if (!PL_get_name_arity(goal_term, &name, &arity)) raise_type_error("compound", goal_term);
     // Only the principal functor counts: the arguments are fresh variables.
     terms_.reset(new CTerms(static_cast<int>(arity)));
-    predicate_ = lookup_predicate(module, name, arity);
+    predicate_ = cached_predicate(module, name, arity);
     thread_ = PL_thread_self();
     t_live_queries.push_back(this);
   } catch (const PlException&) {
@@ -93,7 +94,7 @@ bool CQuery::Impl::next() {
     return false;
   }
   // The exception's term goes with the engine query: its message first.
-  exception error = to_prolog_exception(PlException(PlTerm(raised)));
+  exception error = to_prolog_exception(raised);
   close();
   throw error;
 }

@@ -1,0 +1,210 @@
+#include "bridge/handle_cache.h"
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "bridge/attached_engine.h"
+#include "bridge/engine_errors.h"
+#include "bridge/text_encoding.h"
+
+namespace prolog {
+namespace {
+
+// Longer texts are made into atoms on every call: hashing and keeping them
+// would cost more than it saves, and hosts rarely repeat them.
+constexpr std::size_t kMaxCachedText = 64;
+// Both tables are open-addressed with a short probe window; a miss in a
+// full window replaces one of its entries. Sizes are powers of two.
+constexpr std::size_t kAtomSlots = 4096;
+constexpr std::size_t kPredicateSlots = 512;
+constexpr std::size_t kProbes = 4;
+
+// Set once the runtime is being cleaned up: from then on no cache may call
+// the engine, not even to give an atom back.
+std::atomic<bool> g_runtime_gone{false};
+
+std::size_t text_hash(const char* text, std::size_t length) {
+  return std::hash<std::string_view>()(std::string_view(text, length));
+}
+
+bool same_text(const std::string& held, const char* text, std::size_t length) {
+  return held.size() == length && std::memcmp(held.data(), text, length) == 0;
+}
+
+// Where a miss goes when the window is full: a slot the hash picks, so that
+// one text cannot keep pushing out the same neighbour.
+std::size_t victim_probe(std::size_t hash) { return (hash >> 29) % kProbes; }
+
+struct AtomSlot {
+  bool used() const { return atom != 0; }
+
+  std::size_t hash = 0;
+  atom_t atom = 0;  // 0: free; otherwise holds one reference of its own
+  std::string text;
+};
+
+struct PredicateSlot {
+  bool used() const { return in_use; }
+
+  std::size_t hash = 0;
+  bool in_use = false;
+  std::size_t arity = 0;
+  std::string module;
+  std::string name;
+  PredicateHandle handle{};
+};
+
+// The slot of the probe window of `hash` that `matches`, or nullptr; then
+// `insert` is the slot a new entry for `hash` takes: the first free one, or
+// the one the hash picks when none is free.
+template <typename Slot, typename Matches>
+Slot* probe(std::vector<Slot>& slots, std::size_t hash, Matches matches, Slot*& insert) {
+  const std::size_t mask = slots.size() - 1;
+  const std::size_t home = hash & mask;
+  insert = nullptr;
+  for (std::size_t i = 0; i < kProbes; ++i) {
+    Slot& slot = slots[(home + i) & mask];
+    if (!slot.used()) {
+      if (!insert) insert = &slot;
+    } else if (slot.hash == hash && matches(slot)) {
+      return &slot;
+    }
+  }
+  if (!insert) insert = &slots[(home + victim_probe(hash)) & mask];
+  return nullptr;
+}
+
+class ThreadHandles {
+ public:
+  ThreadHandles() = default;
+  ~ThreadHandles() {
+    // A thread that ends with its engine still attached (the host attached
+    // it itself) gives its atoms back here; C++ thread-local objects go
+    // before the engine's own thread clean-up.
+    if (!g_runtime_gone.load(std::memory_order_acquire) && attached_engine()) release();
+  }
+
+  ThreadHandles(const ThreadHandles&) = delete;
+  ThreadHandles& operator=(const ThreadHandles&) = delete;
+
+  // The atom for `text`, or 0 when the engine cannot make it. The cache
+  // keeps the reference; the atom stays valid until the next call.
+  atom_t atom(const char* text, std::size_t length);
+
+  PredicateHandle predicate(const std::string& module, const char* name, std::size_t length,
+                            std::size_t arity);
+
+  void release() {
+    for (AtomSlot& slot : atoms_) {
+      if (slot.atom) PL_unregister_atom(slot.atom);
+    }
+    std::vector<AtomSlot>().swap(atoms_);
+    std::vector<PredicateSlot>().swap(predicates_);
+    atom_count_ = 0;
+  }
+
+  std::size_t atom_count() const { return atom_count_; }
+
+ private:
+  std::vector<AtomSlot> atoms_;
+  std::vector<PredicateSlot> predicates_;
+  std::size_t atom_count_ = 0;
+};
+
+atom_t ThreadHandles::atom(const char* text, std::size_t length) {
+  if (length > kMaxCachedText) {
+    // Uncached: the caller's term holds the atom once it is put, so the
+    // reference of its making can go; the term protects it from then on.
+    return 0;
+  }
+  if (atoms_.empty()) atoms_.resize(kAtomSlots);
+  const std::size_t hash = text_hash(text, length);
+  AtomSlot* insert;
+  const AtomSlot* found = probe(
+      atoms_, hash, [&](const AtomSlot& slot) { return same_text(slot.text, text, length); },
+      insert);
+  if (found) return found->atom;
+  AtomSlot& slot = *insert;
+  if (slot.atom) {
+    PL_unregister_atom(slot.atom);
+    slot.atom = 0;
+    --atom_count_;
+  }
+  slot.text.assign(text, length);
+  const atom_t made = new_text_atom(text, length);
+  if (!made) return 0;
+  slot.hash = hash;
+  slot.atom = made;
+  ++atom_count_;
+  return made;
+}
+
+PredicateHandle ThreadHandles::predicate(const std::string& module, const char* name,
+                                         std::size_t length, std::size_t arity) {
+  if (predicates_.empty()) predicates_.resize(kPredicateSlots);
+  const std::size_t hash =
+      (text_hash(module.data(), module.size()) * 31 + text_hash(name, length)) * 31 + arity;
+  PredicateSlot* insert;
+  const PredicateSlot* found = probe(
+      predicates_, hash,
+      [&](const PredicateSlot& slot) {
+        return slot.arity == arity && same_text(slot.name, name, length) && slot.module == module;
+      },
+      insert);
+  if (found) return found->handle;
+  const PredicateHandle handle = lookup_predicate(module, std::string(name, length), arity);
+  PredicateSlot& slot = *insert;
+  slot.in_use = false;
+  slot.module = module;
+  slot.name.assign(name, length);
+  slot.arity = arity;
+  slot.hash = hash;
+  slot.handle = handle;
+  slot.in_use = true;
+  return handle;
+}
+
+thread_local ThreadHandles t_handles;
+
+}  // namespace
+
+void put_cached_atom(term_t term, const char* text, std::size_t length) {
+  if (const atom_t atom = t_handles.atom(text, length)) {
+    PL_put_atom(term, atom);
+    return;
+  }
+  const atom_t made = new_text_atom(text, length);
+  if (!made) raise_resource_error("memory");
+  PL_put_atom(term, made);
+  PL_unregister_atom(made);
+}
+
+PredicateHandle cached_predicate(const std::string& module, const char* name,
+                                 std::size_t name_length, std::size_t arity) {
+  return t_handles.predicate(module, name, name_length, arity);
+}
+
+PredicateHandle cached_predicate(const std::string& module, atom_t name, std::size_t arity) {
+  std::size_t length = 0;
+  // Wide names have no 8-bit text to key the cache with.
+  if (const char* text = PL_atom_nchars(name, &length)) {
+    return t_handles.predicate(module, text, length, arity);
+  }
+  return lookup_predicate(module, name, arity);
+}
+
+void release_thread_handles() {
+  if (!g_runtime_gone.load(std::memory_order_acquire) && attached_engine()) t_handles.release();
+}
+
+void release_handles_for_shutdown() {
+  release_thread_handles();
+  g_runtime_gone.store(true, std::memory_order_release);
+}
+
+std::size_t cached_atom_count() { return t_handles.atom_count(); }
+
+}  // namespace prolog

@@ -1,0 +1,131 @@
+// The per-thread handle caches never change what a call does: predicates
+// defined or redefined after the first call, modules made by other threads,
+// atom garbage collection, and threads that come and go.
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/handle_cache.h"
+#include "support/interpreter_fixture.h"
+
+namespace {
+
+class HandleCacheTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    load("engine_atoms(N) :- garbage_collect_atoms, statistics(atoms, N).\n"
+         "atoms_below(Limit) :- engine_atoms(N), atom_number(Limit, L), N < L.\n"
+         "accept(_, _, _).\n");
+  }
+
+  long engine_atoms() {
+    prolog::CQuery query("engine_atoms(N)", module);
+    auto it = query.begin();
+    return std::stol((*it)[0]);
+  }
+
+  // The engine's atom count after atom garbage collection stays below
+  // `limit`.
+  bool atoms_below(long limit) {
+    return prolog.query(module, "atoms_below", {std::to_string(limit)});
+  }
+};
+
+TEST_F(HandleCacheTest, APredicateDefinedAfterTheFirstCallIsFound) {
+  EXPECT_THROW(prolog.query(module, "late", {"x"}), prolog::exception);
+  ASSERT_TRUE(prolog.assertz(module, "late", {"x"}));
+  EXPECT_TRUE(prolog.query(module, "late", {"x"}));
+  EXPECT_FALSE(prolog.query(module, "late", {"y"}));
+
+  prolog::CQuery query("late(X)", module);
+  auto it = query.begin();
+  ASSERT_NE(it, query.end());
+  EXPECT_EQ((*it)[0], "x");
+}
+
+TEST_F(HandleCacheTest, AnAbolishedAndRedefinedPredicateIsCalledAsItNowStands) {
+  ASSERT_TRUE(prolog.assertz(module, "changing", {"old"}));
+  ASSERT_TRUE(prolog.query(module, "changing", {"old"}));
+  ASSERT_TRUE(holds("abolish(changing/1)"));
+  EXPECT_THROW(prolog.query(module, "changing", {"old"}), prolog::exception);
+
+  load("changing(new).\nchanging(newer).\n");
+  EXPECT_FALSE(prolog.query(module, "changing", {"old"}));
+  EXPECT_TRUE(prolog.query(module, "changing", {"newer"}));
+  prolog::CQuery query("changing", 1, module);
+  std::vector<std::string> seen;
+  for (auto it = query.begin(); it != query.end(); ++it) seen.push_back((*it)[0]);
+  EXPECT_THAT(seen, ::testing::ElementsAre("new", "newer"));
+}
+
+TEST_F(HandleCacheTest, AModuleMadeByOneThreadIsSeenByAnother) {
+  const std::string shared = module + "_shared";
+  // This thread names the module first, so its caches hold the handles.
+  EXPECT_THROW(prolog.query(shared, "made_elsewhere", {"a"}), prolog::exception);
+
+  bool asserted = false;
+  std::thread other([&] {
+    prolog::CPrologEngine engine("");
+    prolog::CInterpreter interpreter;
+    asserted = interpreter.assertz(shared, "made_elsewhere", {"a"}) &&
+               interpreter.assertz(module + "_other", "only_there", {"b"});
+  });
+  other.join();
+  ASSERT_TRUE(asserted);
+
+  EXPECT_TRUE(prolog.query(shared, "made_elsewhere", {"a"}));
+  EXPECT_TRUE(prolog.query(module + "_other", "only_there", {"b"}));
+  prolog::CQuery query("made_elsewhere(X)", shared);
+  EXPECT_FALSE(query.empty());
+}
+
+TEST_F(HandleCacheTest, CachedAtomsSurviveAtomGarbageCollection) {
+  // A string, so that the clause holds no atom of that name.
+  load("cached_intact(A) :- atom_string(A, S), S == \"cached_atom_survives\".\n");
+  // The atom exists only in the cache: the call's frame is gone.
+  ASSERT_TRUE(prolog.query(module, "cached_intact", {"cached_atom_survives"}));
+  // The engine shields the atom a thread gave up last from collection.
+  ASSERT_FALSE(prolog.query(module, "cached_intact", {"any_other_atom"}));
+  ASSERT_TRUE(holds("garbage_collect_atoms"));
+  // Atoms made now would take the slot of one that was freed.
+  ASSERT_TRUE(holds("forall(between(1, 20000, N), atom_concat(filler_, N, _))"));
+  ASSERT_TRUE(holds("garbage_collect_atoms"));
+  EXPECT_TRUE(prolog.query(module, "cached_intact", {"cached_atom_survives"}));
+}
+
+TEST_F(HandleCacheTest, OneThreadsCacheStaysBoundedOverDistinctTexts) {
+  const long before = engine_atoms();
+  for (int i = 0; i < 50000; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_TRUE(prolog.query(module, "accept", {"a_" + n, "b_" + n, "c_" + n}));
+  }
+  EXPECT_LE(prolog::cached_atom_count(), 4096u);
+  EXPECT_TRUE(atoms_below(before + 10000)) << "atoms before: " << before;
+}
+
+TEST_F(HandleCacheTest, ThreadsThatEndGiveBackTheAtomsTheyCached) {
+  const long before = engine_atoms();
+  constexpr int kThreads = 10000;
+  constexpr int kConcurrent = 16;
+  // Three texts of their own a thread: 30000 atoms if ended threads kept
+  // what they cached.
+  for (int first = 0; first < kThreads; first += kConcurrent) {
+    std::vector<std::thread> batch;
+    for (int t = first; t < first + kConcurrent; ++t) {
+      batch.emplace_back([this, t] {
+        prolog::CPrologEngine engine("");
+        prolog::CInterpreter interpreter;
+        const std::string n = std::to_string(t);
+        interpreter.query(module, "accept", {"x_" + n, "y_" + n, "z_" + n});
+      });
+    }
+    for (std::thread& thread : batch) thread.join();
+  }
+  EXPECT_TRUE(atoms_below(before + 5000)) << "atoms before: " << before;
+}
+
+}  // namespace
