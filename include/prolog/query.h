@@ -32,8 +32,9 @@ namespace prolog {
 /// first).
 ///
 /// Throws (constructors): prolog::exception when the thread has no engine;
-/// PlException for a goal text that cannot be read
-/// (its text is the syntax error's message); PlTypeError for a goal that is
+/// PlException for a goal text that cannot be read (its term is a string
+/// holding the syntax error's message, so its text is that message);
+/// PlTypeError for a goal that is
 /// neither an atom nor a compound; PlResourceError when the engine cannot
 /// make the argument vector. The object is then not constructed and nothing
 /// stays open. The engine query itself is opened by the first begin() (or

@@ -13,7 +13,9 @@ namespace prolog {
 extern const char* const kNoMessageText;
 
 // Runs '$messages':message_to_string(Exception, Text) and returns Text as
-// ISO Latin-1; a character outside Latin-1 becomes "?". The terms it makes
+// ISO Latin-1; a character outside Latin-1 becomes "?". A context that
+// names the engine's entry point for calls from C ('$c_call_prolog'/0) is
+// left out of the message. The terms it makes
 // stay in the calling frame (the frame it opens is closed, not discarded).
 // Throws: the interface's exception for an exception the message query
 // raises, PlTypeError when the text cannot be converted, PlResourceError

@@ -4,6 +4,7 @@
 
 #include "bridge/engine_errors.h"
 #include "bridge/text_encoding.h"
+#include "bridge/prolog_exception.h"
 
 namespace prolog {
 
@@ -38,6 +39,17 @@ term_t read_single_term_text(const std::string& text) {
   term_t expected = new_term_ref();
   if (!PL_put_atom_chars(expected, "single_term")) raise_resource_error("memory");
   raise_goal_text_error(expected, text);
+}
+
+term_t read_query_text(const std::string& text) {
+  try {
+    return read_term_text(text);
+  } catch (const PlException& error) {
+    const std::string message = to_prolog_exception(error).what();
+    term_t term = new_term_ref();
+    if (!put_text_string(term, message)) raise_resource_error("memory");
+    throw PlException(PlTerm(term));
+  }
 }
 
 }  // namespace prolog

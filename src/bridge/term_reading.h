@@ -21,6 +21,12 @@ term_t read_term_text(const std::string& text);
 // more than one term.
 term_t read_single_term_text(const std::string& text);
 
+// As read_term_text, for a text a host hands to a query: when it cannot be
+// read, the PlException's term is a string holding the syntax error's
+// message, so that each of the interface's conversions of the exception to
+// text gives that message, not the written error term.
+term_t read_query_text(const std::string& text);
+
 }  // namespace prolog
 
 #endif  // PROLOG_SRC_BRIDGE_TERM_READING_H

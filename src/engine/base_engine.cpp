@@ -18,6 +18,28 @@ char kNoProgramName[] = "";
 char kStateOption[] = "-x";
 char kQuietOption[] = "-q";
 
+// "failed to initialise" stays first, as hosts may match it; then the path
+// and what is wrong with it.
+[[noreturn]] void refuse_start(const std::string& path, const char* why) {
+  throw PlError(("failed to initialise: the saved state \"" + path + "\" " + why).c_str());
+}
+
+const char* problem_text(StateProblem problem) {
+  switch (problem) {
+    case StateProblem::missing:
+      return "does not exist";
+    case StateProblem::not_regular:
+      return "is not a regular file";
+    case StateProblem::unreadable:
+      return "cannot be read";
+    case StateProblem::not_state:
+      return "is not a saved state";
+    case StateProblem::none:
+      break;
+  }
+  return "cannot be used";
+}
+
 }  // namespace
 
 // The start-up arguments and the engine object. The vector and the path
@@ -72,12 +94,20 @@ CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state) {
   const std::string& text = state.string();
   // SWI-Prolog aborts the process on a state it cannot use, or a path it
   // cannot decode, instead of failing, so such a start never reaches it.
-  if (!looks_like_saved_state(text) || !runtime_can_decode_argument(text)) {
+  const StateProblem problem = saved_state_problem(text);
+  if (problem != StateProblem::none) {
     settle_runtime_start(RuntimeStatus::never_started);
-    throw PlError("failed to initialise");
+    refuse_start(text, problem_text(problem));
+  }
+  if (!runtime_can_decode_argument(text)) {
+    settle_runtime_start(RuntimeStatus::never_started);
+    refuse_start(text, "has a name the runtime cannot decode in the locale's character encoding");
   }
   try {
     impl_.reset(new Impl(text));
+  } catch (const PlError&) {
+    settle_runtime_start(RuntimeStatus::shut_down);
+    refuse_start(text, "was refused by the Prolog runtime");
   } catch (...) {
     settle_runtime_start(RuntimeStatus::shut_down);
     throw;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -78,19 +79,25 @@ bool directory_lists_boot_image(const std::vector<unsigned char>& directory) {
 
 }  // namespace
 
-bool looks_like_saved_state(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return false;
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return false;
+StateProblem saved_state_problem(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return StateProblem::missing;
   struct stat status;
-  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (::stat(path.c_str(), &status) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? StateProblem::missing : StateProblem::unreadable;
+  }
+  if (!S_ISREG(status.st_mode)) return StateProblem::not_regular;
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return StateProblem::unreadable;
+  // The file opened is the one looked at, even if the name moved meanwhile.
+  if (::fstat(file.get(), &status) != 0) return StateProblem::unreadable;
+  if (!S_ISREG(status.st_mode)) return StateProblem::not_regular;
   const std::size_t size = static_cast<std::size_t>(status.st_size);
-  if (size < kEndRecordSize) return false;
+  if (size < kEndRecordSize) return StateProblem::not_state;
 
   const std::size_t tail_size = std::min(size, kEndRecordSize + kMaxCommentSize);
   const off_t tail_offset = static_cast<off_t>(size - tail_size);
   std::vector<unsigned char> tail(tail_size);
-  if (!read_at(file.get(), tail, tail_offset)) return false;
+  if (!read_at(file.get(), tail, tail_offset)) return StateProblem::unreadable;
 
   // The end record is the last one whose comment runs exactly to the end.
   for (std::size_t at = tail_size - kEndRecordSize + 1; at-- > 0;) {
@@ -100,16 +107,22 @@ bool looks_like_saved_state(const std::string& path) {
 
     const std::uint32_t directory_size = read32(record + 12);
     const std::size_t record_offset = static_cast<std::size_t>(tail_offset) + at;
-    if (directory_size == 0xFFFFFFFFu) return true;  // zip64: sizes live elsewhere
-    if (directory_size > kMaxDirectorySize || directory_size > record_offset) return false;
+    if (directory_size == 0xFFFFFFFFu) return StateProblem::none;  // zip64: sizes live elsewhere
+    if (directory_size > kMaxDirectorySize || directory_size > record_offset) {
+      return StateProblem::not_state;
+    }
     std::vector<unsigned char> directory(directory_size);
     if (!read_at(file.get(), directory,
                  static_cast<off_t>(record_offset - directory_size))) {
-      return false;
+      return StateProblem::unreadable;
     }
-    return directory_lists_boot_image(directory);
+    return directory_lists_boot_image(directory) ? StateProblem::none : StateProblem::not_state;
   }
-  return false;
+  return StateProblem::not_state;
+}
+
+bool looks_like_saved_state(const std::string& path) {
+  return saved_state_problem(path) == StateProblem::none;
 }
 
 }  // namespace prolog

@@ -16,6 +16,16 @@ namespace prolog {
 // state away from it.
 bool looks_like_saved_state(const std::string& path);
 
+// Why a file is no saved state, as the probe above sees it.
+enum class StateProblem {
+  none,         // it can be one
+  missing,      // no file of that name (or an empty name)
+  not_regular,  // a directory, a device, a pipe
+  unreadable,   // it cannot be opened or read
+  not_state,    // it can be read but holds no saved state
+};
+StateProblem saved_state_problem(const std::string& path);
+
 }  // namespace prolog
 
 #endif  // PROLOG_SRC_ENGINE_SAVED_STATE_PROBE_H

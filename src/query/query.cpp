@@ -27,7 +27,7 @@ thread_local std::vector<CQuery::Impl*> t_live_queries;
 
 CQuery::Impl::Impl(const std::string& goal, const std::string& module) {
   try {
-    term_t goal_term = read_term_text(goal);
+    term_t goal_term = read_query_text(goal);
     atom_t name;
     size_t arity;
     if (!PL_get_name_arity(goal_term, &name, &arity)) raise_type_error("compound", goal_term);

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/filesystem.hpp>
 
 #include "support/child_process.h"
@@ -34,6 +37,11 @@ std::string copy_of_state(const TemporaryDirectory& directory, const std::string
 
 const std::vector<std::string> kUtf8Locale{"LC_ALL=C.UTF-8"};
 const std::vector<std::string> kCLocale{"LC_ALL=C"};
+
+// What the start scenario prints for a state refused for `why`.
+std::string refusal(const std::string& state, const std::string& why) {
+  return "PlError: failed to initialise: the saved state \"" + state + "\" " + why + "\n";
+}
 
 void expect_clean_exit(const ChildResult& result) {
   EXPECT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.errors;
@@ -69,7 +77,9 @@ TEST(EngineStartTest, RefusesAPathTheRuntimeCannotDecode) {
   for (const auto& c : cases) {
     ChildResult result = scenario({"start", c.first}, c.second);
     EXPECT_TRUE(result.exited) << c.first << " ended the process by signal " << result.signal;
-    EXPECT_EQ(result.output, "PlError: failed to initialise\n") << c.first;
+    EXPECT_EQ(result.output, refusal(c.first, "has a name the runtime cannot decode in the locale's "
+                                              "character encoding"))
+        << c.first;
   }
 }
 
@@ -86,20 +96,39 @@ TEST(EngineStartTest, RefusesStatesItCannotUseWithoutEndingTheProcess) {
   const std::string other_zip = directory.file("other.zip");
   prolog_test::write_file(other_zip, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 
-  const std::string cases[] = {directory.file("missing.state"), "", directory.path(), garbage,
-                               empty_file, truncated, other_zip};
-  for (const std::string& state : cases) {
-    ChildResult result = scenario({"start", state});
-    EXPECT_TRUE(result.exited) << "state '" << state << "' ended the process by signal " << result.signal;
-    EXPECT_EQ(result.exit_code, 3) << state;
-    EXPECT_EQ(result.output, "PlError: failed to initialise\n") << state;
+  const std::pair<std::string, const char*> cases[] = {
+      {directory.file("missing.state"), "does not exist"},
+      {"", "does not exist"},
+      {directory.file("missing/below.state"), "does not exist"},
+      {directory.path(), "is not a regular file"},
+      {"/dev/null", "is not a regular file"},
+      {garbage, "is not a saved state"},
+      {empty_file, "is not a saved state"},
+      {truncated, "is not a saved state"},
+      {other_zip, "is not a saved state"},
+  };
+  for (const auto& c : cases) {
+    ChildResult result = scenario({"start", c.first});
+    EXPECT_TRUE(result.exited) << "state '" << c.first << "' ended the process by signal "
+                               << result.signal;
+    EXPECT_EQ(result.exit_code, 3) << c.first;
+    EXPECT_EQ(result.output, refusal(c.first, c.second));
   }
+}
+
+TEST(EngineStartTest, SaysWhenTheStateCannotBeRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TemporaryDirectory directory;
+  const std::string state = copy_of_state(directory, "locked.state");
+  ASSERT_EQ(::chmod(state.c_str(), 0), 0);
+  ChildResult result = scenario({"start", state});
+  EXPECT_EQ(result.output, refusal(state, "cannot be read"));
 }
 
 TEST(EngineStartTest, StartsAfterARefusedState) {
   ChildResult result = scenario({"start-after-failure", "/nonexistent/state", kState});
   expect_clean_exit(result);
-  EXPECT_EQ(result.output, "PlError: failed to initialise\nstarted\nshut down\n");
+  EXPECT_EQ(result.output, refusal("/nonexistent/state", "does not exist") + "started\nshut down\n");
 }
 
 TEST(EngineStartTest, RunsOncePerProcess) {

@@ -26,6 +26,16 @@ TEST_F(InterpreterTest, AnUnknownPredicateIsReportedByTheMessageSystem) {
   const std::string message = message_of([&] { prolog.query(module, "no_such_thing", {"a"}); });
   EXPECT_THAT(message, HasSubstr("Unknown procedure"));
   EXPECT_THAT(message, HasSubstr(module + ":no_such_thing/1"));
+  EXPECT_THAT(message, StartsWith("Unknown procedure")) << "no context of the engine's entry point";
+}
+
+TEST_F(InterpreterTest, OnlyTheEngineEntryPointIsLeftOutOfAContext) {
+  load("unknown_inside :- no_such_helper(1).\n"
+       "named_context :- throw(error(type_error(integer, a), context(foo/2, _))).\n");
+  EXPECT_THAT(message_of([&] { prolog.query(module, "unknown_inside", {}); }),
+              HasSubstr(module + ":no_such_helper/1"));
+  EXPECT_THAT(message_of([&] { prolog.query(module, "named_context", {}); }),
+              StartsWith("foo/2: Type error"));
 }
 
 TEST_F(InterpreterTest, EveryKindOfPrologErrorArrivesAsPrologException) {

@@ -182,9 +182,11 @@ TEST_F(QueryTest, AnUnreadableGoalGivesItsSyntaxErrorAndLeavesNothingOpen) {
     FAIL() << "no exception";
   } catch (PlTypeError&) {
     FAIL() << "not a syntax error";
-  } catch (PlException& error) {
-    // The exception's term outlives the query's frame.
-    EXPECT_THAT(static_cast<const char*>(error), HasSubstr("Syntax error"));
+  } catch (const PlException& error) {
+    // The exception's term outlives the query's frame; its text is the
+    // message, whichever conversion the host uses.
+    EXPECT_THAT(static_cast<char*>(error), StartsWith("Syntax error: Operator expected"));
+    EXPECT_THAT(static_cast<const char*>(error), StartsWith("Syntax error"));
   }
   prolog::CQuery query("likes(X,Y)", module);
   EXPECT_EQ(solutions(query), kLikes);
