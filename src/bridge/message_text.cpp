@@ -67,14 +67,11 @@ const char* const kNoMessageText = "[ERROR: Failed to generate message.  Interna
 std::string message_text(term_t exception) {
   ClosingFrame frame;
   term_t arguments = new_term_refs(2);
-  if (!PL_unify(arguments, exception)) raise_resource_error("memory");
-  const PredicateHandle message_to_string =
-      cached_predicate(kMessagesModule, kMessageToString, sizeof kMessageToString - 1, 2);
-
   if (!PL_unify(arguments, without_entry_point_context(exception))) {
     raise_resource_error("memory");
   }
-  const PredicateHandle message_to_string = lookup_predicate("$messages", "message_to_string", 2);
+  const PredicateHandle message_to_string =
+      cached_predicate(kMessagesModule, kMessageToString, sizeof kMessageToString - 1, 2);
   std::string text;
   term_t kept = new_term_ref();
   CutQueryGuard query(message_to_string, arguments);
