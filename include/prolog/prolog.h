@@ -9,6 +9,7 @@
 #include <prolog/exception.h>
 #include <prolog/interpreter.h>
 #include <prolog/query.h>
+#include <prolog/quoting.h>
 #include <prolog/terms.h>
 #include <prolog/text.h>
 #include <prolog/version.h>
