@@ -10,6 +10,7 @@
 #include <prolog/interpreter.h>
 #include <prolog/query.h>
 #include <prolog/quoting.h>
+#include <prolog/term_kind.h>
 #include <prolog/terms.h>
 #include <prolog/text.h>
 #include <prolog/version.h>

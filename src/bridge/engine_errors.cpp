@@ -70,6 +70,17 @@ void raise_termv_domain_error(int size, int index) {
   throw PlTermvDomainError(static_cast<size_t>(size), static_cast<size_t>(index));
 }
 
+void raise_pending_exception() {
+  if (term_t pending = PL_exception(0)) {
+    term_t kept = PL_new_term_ref();
+    if (kept && PL_put_term(kept, pending)) {
+      PL_clear_exception();
+      raise_goal_exception(kept);
+    }
+  }
+  raise_resource_error("memory");
+}
+
 term_t new_term_ref() {
   term_t ref = PL_new_term_ref();
   if (!ref) raise_resource_error("term_references");

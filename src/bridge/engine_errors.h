@@ -32,6 +32,11 @@ namespace prolog {
 // text as a string, for a text that reads as something other than expected.
 [[noreturn]] void raise_goal_text_error(term_t expected, const std::string& text);
 
+// Throws the engine's pending exception (an _ex function of the engine
+// failed) as the interface's class for its kind, cleared from the engine;
+// PlResourceError when none is pending.
+[[noreturn]] void raise_pending_exception();
+
 // PL_new_term_ref / PL_new_term_refs that throw (as raise_resource_error)
 // instead of returning 0.
 term_t new_term_ref();

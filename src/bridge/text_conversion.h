@@ -16,6 +16,9 @@ constexpr unsigned kMessageTextFlags =
 // Conversion flags for solution terms: every atomic term as its text, any
 // other term as write/1 prints it.
 constexpr unsigned kTermTextFlags = CVT_ATOMIC | CVT_WRITE | BUF_RING;
+// Conversion flags for a term's quoted text: every term as writeq/1 writes
+// it.
+constexpr unsigned kQuotedTextFlags = CVT_WRITEQ | BUF_RING;
 
 // Converts `term` with `flags` (ISO Latin-1) and copies the whole text,
 // embedded NULs included, into `text`. The engine's string buffers used by

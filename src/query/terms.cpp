@@ -2,6 +2,7 @@
 
 #include "bridge/attached_engine.h"
 #include "bridge/engine_errors.h"
+#include "bridge/text_conversion.h"
 #include "query/term_text.h"
 
 namespace prolog {
@@ -25,9 +26,52 @@ CTerms::~CTerms() = default;
 
 int CTerms::arity() const { return static_cast<int>(terms_->size); }
 
-std::string CTerms::operator[](int index) const {
+term_t CTerms::at(int index) const {
   if (index < 0 || index >= arity()) raise_termv_domain_error(arity(), index);
-  return term_text(terms_->a0 + static_cast<term_t>(index));
+  return terms_->a0 + static_cast<term_t>(index);
+}
+
+std::string CTerms::operator[](int index) const { return term_text(at(index)); }
+
+term_kind CTerms::kind(int index) const {
+  switch (PL_term_type(at(index))) {
+    case PL_VARIABLE:
+      return term_kind::variable;
+    case PL_ATOM:
+      return term_kind::atom;
+    case PL_INTEGER:
+      return term_kind::integer;
+    case PL_FLOAT:
+      return term_kind::floating;
+    case PL_STRING:
+      return term_kind::string;
+    case PL_NIL:
+    case PL_LIST_PAIR:
+      return term_kind::list;
+    case PL_TERM:
+      return term_kind::compound;
+    default:
+      return term_kind::other;  // rationals, dicts, blobs
+  }
+}
+
+long long CTerms::integer(int index) const {
+  int64_t value = 0;
+  if (!PL_get_int64_ex(at(index), &value)) raise_pending_exception();
+  return static_cast<long long>(value);
+}
+
+double CTerms::floating(int index) const {
+  double value = 0;
+  if (!PL_get_float_ex(at(index), &value)) raise_pending_exception();
+  return value;
+}
+
+std::string CTerms::quoted(int index) const {
+  const term_t term = at(index);
+  std::string text;
+  if (!get_latin1_text(term, kQuotedTextFlags, text)) raise_type_error("text", term);
+  return text;
 }
 
 PlTermv& CTerms::pl_terms() { return *terms_; }
