@@ -53,7 +53,20 @@ void work() {
   std::cout << "parent(tom, bob): " << std::boolalpha
             << prolog.query("family", "parent", {"tom", "bob"}) << "\n";
 
-  // A query walks every solution of a predicate: only the name and arity
+  // A goal query keeps its goal's arguments: bob is an input, Child an
+  // output, read by its name.
+  prolog::CGoalQuery children("parent(bob, Child)", "family");
+  for (auto it = children.begin(); it != children.end(); ++it) {
+    std::cout << "child of bob: " << children["Child"] << "\n";
+  }
+
+  // Run a goal once and read its bindings; quote_atom makes data safe to
+  // put into a goal text.
+  prolog::CGoalQuery grandparent(
+      "parent(" + prolog::quote_atom("tom") + ", P), parent(P, Grandchild)", "family");
+  if (grandparent.once()) std::cout << "a grandchild of tom: " << grandparent["Grandchild"] << "\n";
+
+  // A CQuery walks every solution of a predicate: only the name and arity
   // of its goal text count, the arguments are fresh variables.
   prolog::CQuery parents("parent(Parent, Child)", "family");
   for (auto it = parents.begin(); it != parents.end(); ++it) {

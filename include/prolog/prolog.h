@@ -7,6 +7,7 @@
 
 #include <prolog/engine.h>
 #include <prolog/exception.h>
+#include <prolog/goal_query.h>
 #include <prolog/interpreter.h>
 #include <prolog/query.h>
 #include <prolog/quoting.h>

@@ -3,6 +3,8 @@
 #include <prolog/swi_interface.h>
 
 #include "bridge/engine_errors.h"
+#include "bridge/handle_cache.h"
+#include "bridge/predicate_call.h"
 #include "bridge/text_encoding.h"
 #include "bridge/prolog_exception.h"
 
@@ -41,15 +43,45 @@ term_t read_single_term_text(const std::string& text) {
   raise_goal_text_error(expected, text);
 }
 
+namespace {
+
+// PlException whose term is the string `message`.
+[[noreturn]] void raise_message(const std::string& message) {
+  term_t term = new_term_ref();
+  if (!put_text_string(term, message)) raise_resource_error("memory");
+  throw PlException(PlTerm(term));
+}
+
+const std::string kSystemModule = "system";
+const char kTermString[] = "term_string";
+
+}  // namespace
+
 term_t read_query_text(const std::string& text) {
   try {
     return read_term_text(text);
   } catch (const PlException& error) {
-    const std::string message = to_prolog_exception(error).what();
-    term_t term = new_term_ref();
-    if (!put_text_string(term, message)) raise_resource_error("memory");
-    throw PlException(PlTerm(term));
+    raise_message(to_prolog_exception(error).what());
   }
+}
+
+term_t read_query_text_with_names(const std::string& text, term_t names) {
+  // term_string(Term, Text, [variable_names(Names)]): the reader of the C
+  // interface gives no names.
+  term_t arguments = new_term_refs(3);
+  if (!put_text_string(arguments + 1, text) ||
+      !PL_unify_term(arguments + 2, PL_LIST, 1, PL_FUNCTOR_CHARS, "variable_names", 1, PL_TERM,
+                     names)) {
+    raise_resource_error("memory");
+  }
+  try {
+    const PredicateHandle term_string =
+        cached_predicate(kSystemModule, kTermString, sizeof kTermString - 1, 3);
+    if (!call_first_solution(term_string, arguments)) raise_message("the goal text cannot be read");
+  } catch (const exception& error) {
+    raise_message(error.what());
+  }
+  return arguments;
 }
 
 }  // namespace prolog

@@ -27,6 +27,11 @@ term_t read_single_term_text(const std::string& text);
 // text gives that message, not the written error term.
 term_t read_query_text(const std::string& text);
 
+// As read_query_text, and the variables written in the text, by name:
+// `names` becomes the list ['Name'=Var, ...] in the order the variables
+// first appear (the anonymous variable _ not among them).
+term_t read_query_text_with_names(const std::string& text, term_t names);
+
 }  // namespace prolog
 
 #endif  // PROLOG_SRC_BRIDGE_TERM_READING_H

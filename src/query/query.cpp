@@ -9,6 +9,7 @@
 #include "bridge/handle_cache.h"
 #include "bridge/prolog_exception.h"
 #include "bridge/term_reading.h"
+#include "bridge/text_conversion.h"
 #include "interpreter/goal_text.h"
 #include "query/query_impl.h"
 #include "query/recorded_exception.h"
@@ -23,23 +24,77 @@ thread_local std::vector<CQuery::Impl*> t_live_queries;
   throw exception_access::with_message(std::string("the query cannot be stepped: ") + why);
 }
 
+// The goal of Module:Goal (nested qualifications too) with `module` set to
+// the innermost Module, so that the goal's own predicate is called; any
+// other goal as it is.
+term_t strip_module(term_t goal, std::string& module) {
+  static const functor_t qualified = PL_new_functor(PL_new_atom(":"), 2);
+  term_t plain = new_term_ref();
+  term_t qualifier = new_term_ref();
+  if (!PL_put_term(plain, goal)) raise_resource_error("memory");
+  while (PL_is_functor(plain, qualified)) {
+    if (!PL_get_arg(1, plain, qualifier) || !get_latin1_text(qualifier, CVT_ATOM, module)) {
+      raise_type_error("module", qualifier);
+    }
+    if (!PL_get_arg(2, plain, plain)) raise_resource_error("memory");
+  }
+  return plain;
+}
+
 }  // namespace
 
 CQuery::Impl::Impl(const std::string& goal, const std::string& module) {
   try {
-    term_t goal_term = read_query_text(goal);
-    atom_t name;
-    size_t arity;
-    if (!PL_get_name_arity(goal_term, &name, &arity)) raise_type_error("compound", goal_term);
-    // Only the principal functor counts: the arguments are fresh variables.
-    terms_.reset(new CTerms(static_cast<int>(arity)));
-    predicate_ = cached_predicate(module, name, arity);
-    thread_ = PL_thread_self();
-    t_live_queries.push_back(this);
+    open(read_query_text(goal), module, false);
   } catch (const PlException&) {
     // The exception's term lives in this frame, which goes with this object.
     RecordedException::record_current();
   }
+}
+
+CQuery::Impl::Impl(const std::string& goal, const std::string& module, KeepArguments) {
+  try {
+    term_t names = new_term_ref();
+    term_t goal_term = read_query_text_with_names(goal, names);
+    // Name=Var for each named variable.
+    term_t list = new_term_ref();
+    term_t binding = new_term_ref();
+    term_t name = new_term_ref();
+    std::size_t count = 0;
+    if (PL_skip_list(names, 0, &count) != PL_LIST) raise_type_error("list", names);
+    variables_.reset(new CTerms(static_cast<int>(count)));
+    if (!PL_put_term(list, names)) raise_resource_error("memory");
+    for (int i = 0; PL_get_list(list, binding, list); ++i) {
+      std::string text;
+      if (!PL_get_arg(1, binding, name) || !get_latin1_text(name, CVT_ATOM, text) ||
+          !PL_get_arg(2, binding, variables_->pl_terms().a0 + i)) {
+        raise_type_error("variable_names", names);
+      }
+      names_.push_back(text);
+    }
+    open(goal_term, module, true);
+  } catch (const PlException&) {
+    RecordedException::record_current();
+  }
+}
+
+void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) {
+  std::string goal_module = module;
+  if (keep) goal_term = strip_module(goal_term, goal_module);
+  atom_t name;
+  size_t arity;
+  if (!PL_get_name_arity(goal_term, &name, &arity)) raise_type_error("compound", goal_term);
+  terms_.reset(new CTerms(static_cast<int>(arity)));
+  // Otherwise only the principal functor counts: the arguments stay fresh
+  // variables.
+  for (size_t k = 1; keep && k <= arity; ++k) {
+    if (!PL_get_arg(k, goal_term, terms_->pl_terms().a0 + static_cast<term_t>(k - 1))) {
+      raise_resource_error("memory");
+    }
+  }
+  predicate_ = cached_predicate(goal_module, name, arity);
+  thread_ = PL_thread_self();
+  t_live_queries.push_back(this);
 }
 
 CQuery::Impl::~Impl() {
@@ -63,6 +118,7 @@ void CQuery::Impl::abandon_inner_queries() {
 void CQuery::Impl::abandon() {
   if (qid_) close();
   terms_.reset();
+  variables_.reset();
   frame_.discard();
   state_ = State::finished;
   abandoned_ = true;
@@ -104,6 +160,13 @@ const CTerms& CQuery::Impl::terms() const {
     throw std::logic_error("the query's terms are gone: a query opened before it was ended first");
   }
   return *terms_;
+}
+
+const CTerms& CQuery::Impl::variables() const {
+  if (!terms_) {
+    throw std::logic_error("the query's terms are gone: a query opened before it was ended first");
+  }
+  return *variables_;
 }
 
 void CQuery::Impl::cut() {

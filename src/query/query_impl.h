@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bridge/frame_guard.h"
 #include "bridge/predicate_call.h"
@@ -37,6 +38,10 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // Throws: as the CQuery constructors, but the exception's term lives in
   // the query's frame; CQuery rebuilds it outside (RecordedException).
   Impl(const std::string& goal, const std::string& module);
+  // Opens the query over `goal` itself, its arguments kept, and keeps the
+  // goal's named variables (CGoalQuery). Throws as the other constructor.
+  struct KeepArguments {};
+  Impl(const std::string& goal, const std::string& module, KeepArguments);
   ~Impl();
 
   Impl(const Impl&) = delete;
@@ -59,9 +64,17 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
 
   // Throws: std::logic_error when the query was ended with an outer one.
   const CTerms& terms() const;
+  // The goal's named variables; none for a query that keeps no arguments.
+  // Throws: std::logic_error when the query was ended with an outer one.
+  const CTerms& variables() const;
+  const std::vector<std::string>& variable_names() const { return names_; }
 
  private:
   enum class State { unopened, open, finished };
+
+  // Makes the argument vector for `goal_term` (fresh variables unless
+  // `keep` is set), looks the predicate up and joins the thread's queries.
+  void open(term_t goal_term, const std::string& module, bool keep);
 
   // Ends the engine query, undoing its bindings.
   void close();
@@ -73,6 +86,8 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
 
   CFrameGuard frame_;
   std::unique_ptr<CTerms> terms_;
+  std::unique_ptr<CTerms> variables_;
+  std::vector<std::string> names_;
   qid_t qid_ = 0;  // 0 while no engine query is open
   PredicateHandle predicate_{};  // in the module named; made with it if new
   State state_ = State::unopened;

@@ -1,0 +1,98 @@
+/// @file
+/// A live Prolog query over a goal text as written: its bound arguments are
+/// inputs, its variables outputs, readable by name.
+///
+///   prolog::CGoalQuery quote("quote(o7, Price, Currency)", "pricing");
+///   if (quote.once())
+///     std::cout << quote["Price"] << " " << quote["Currency"] << "\n";
+
+#ifndef PROLOG_GOAL_QUERY_H
+#define PROLOG_GOAL_QUERY_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <prolog/export.h>
+#include <prolog/query.h>
+#include <prolog/terms.h>
+
+namespace prolog {
+
+/// A query over the goal that a goal text is, in a module: unlike CQuery,
+/// which takes only the goal's predicate, it keeps the goal's arguments, so
+/// "quote(o7, Price, Currency)" finds the quotes of o7 alone, and a variable
+/// written twice is one variable. Any goal text that reads as a callable
+/// term can be run, a conjunction or a module-qualified goal included.
+///
+/// The solutions are walked with CQuery's iterator, whose CTerms are the
+/// goal's arguments (index 0 the first). Each named variable of the text is
+/// also readable by its name, through operator[] or variables(), and holds
+/// the current solution's binding. once() runs the goal for its first
+/// solution and keeps that solution's bindings readable.
+///
+/// Thread-safety: use only on the thread that created it; queries of one
+/// thread, CQuery and CGoalQuery alike, nest strictly.
+///
+/// Throws (constructor): prolog::exception when the thread has no engine;
+/// PlException for a goal text that cannot be read (its term is a string
+/// holding the syntax error's message); PlTypeError for a goal that is
+/// neither an atom nor a compound; PlResourceError when the engine runs out
+/// of resources. The object is then not constructed and nothing stays open.
+/// Stepping throws as CQuery's iterator does.
+class PROLOG_EMBED_API CGoalQuery {
+ public:
+  /// Reads `goal` and opens a query over it in `module` (created when it
+  /// does not exist). The goal runs when the first solution is asked for.
+  CGoalQuery(const std::string& goal, const std::string& module);
+  ~CGoalQuery();
+
+  CGoalQuery(const CGoalQuery&) = delete;
+  CGoalQuery& operator=(const CGoalQuery&) = delete;
+
+  /// A new iterator standing on the next solution (never a restart).
+  CQuery::iterator begin();
+  /// The end iterator.
+  CQuery::iterator end();
+  /// begin() == end(); consumes a solution when there is one.
+  bool empty();
+
+  /// Asks for the next solution and ends the query there: true when there
+  /// was one, whose bindings then stay readable until the query goes.
+  ///
+  /// Throws: prolog::exception when the goal raises a Prolog exception.
+  bool once();
+
+  /// Ends the engine query now; the current bindings stay readable.
+  void cut();
+
+  /// The names of the goal text's variables, in the order they first
+  /// appear; the anonymous variable _ is not among them.
+  const std::vector<std::string>& variable_names() const;
+
+  /// One term per named variable, in the order of variable_names(), bound
+  /// as the current solution binds it; read with CTerms' members.
+  ///
+  /// Throws: std::logic_error when the query was ended with an outer one.
+  const CTerms& variables() const;
+
+  /// The index in variables() of the variable called `name`.
+  ///
+  /// Throws: std::out_of_range when the goal text has no variable of that
+  /// name.
+  int variable(const std::string& name) const;
+
+  /// The text of the variable called `name`, rendered as CTerms'
+  /// operator[] renders a term.
+  ///
+  /// Throws: std::out_of_range as variable(); what CTerms' operator[]
+  /// throws.
+  std::string operator[](const std::string& name) const;
+
+ private:
+  std::unique_ptr<CQuery::Impl> impl_;
+};
+
+}  // namespace prolog
+
+#endif  // PROLOG_GOAL_QUERY_H
