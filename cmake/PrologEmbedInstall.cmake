@@ -1,4 +1,4 @@
-# Install rules: headers, the shared library, the CMake package
+# Install rules: headers, the library, the CMake package
 # PrologEmbed (imported target PrologEmbed::prolog_embed), the pkg-config
 # file prolog-embed.pc, the default saved state, and under
 # share/doc/prolog-embed the licence, the README, the changelog and the API
@@ -43,13 +43,17 @@ install(FILES
   "${PROJECT_BINARY_DIR}/PrologEmbedConfigVersion.cmake"
   DESTINATION "${PROLOG_EMBED_CMAKE_DIR}")
 
-file(RELATIVE_PATH PROLOG_EMBED_PC_TO_PREFIX
-  "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig" "${CMAKE_INSTALL_PREFIX}")
-string(REGEX REPLACE "/$" "" PROLOG_EMBED_PC_TO_PREFIX "${PROLOG_EMBED_PC_TO_PREFIX}")
-configure_file("${PROJECT_SOURCE_DIR}/cmake/prolog-embed.pc.in"
-  "${PROJECT_BINARY_DIR}/prolog-embed.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/prolog-embed.pc"
-  DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+# prolog-embed.pc names the prefix, which is known only when installing.
+install(CODE "
+  set(PC_TEMPLATE [[${PROJECT_SOURCE_DIR}/cmake/prolog-embed.pc.in]])
+  set(PC_WORK_DIR [[${PROJECT_BINARY_DIR}/pkgconfig]])
+  set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
+  set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+  set(PC_INSTALL_LIBDIR [[${CMAKE_INSTALL_LIBDIR}]])
+  set(PC_INSTALL_INCLUDEDIR [[${CMAKE_INSTALL_INCLUDEDIR}]])
+  set(PC_INSTALL_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
+  include([[${PROJECT_SOURCE_DIR}/cmake/PrologEmbedPkgConfigFile.cmake]])
+")
 
 set(PROLOG_EMBED_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/prolog-embed")
 install(FILES
@@ -57,6 +61,6 @@ install(FILES
   "${PROJECT_SOURCE_DIR}/README.md"
   "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
   DESTINATION "${PROLOG_EMBED_DOC_DIR}")
-if(TARGET docs AND PROLOG_EMBED_BUILD_DOCS)
+if(TARGET "${PROLOG_EMBED_DOCS_TARGET}" AND PROLOG_EMBED_BUILD_DOCS)
   install(DIRECTORY "${PROLOG_EMBED_DOCS_DIR}/html" DESTINATION "${PROLOG_EMBED_DOC_DIR}")
 endif()

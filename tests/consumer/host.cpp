@@ -1,6 +1,10 @@
-// A tiny host built against the installed library, to catch a broken
-// export: it uses every public class and includes nothing but the umbrella
-// header.
+// A tiny host built against the library as a host project builds it, to
+// catch a broken export or package: it uses every public class, includes
+// nothing but the umbrella header and prints "ok" when all went right.
+//
+//   host [STATE]
+//
+// STATE defaults to the state the host project was configured with.
 
 #include <prolog/prolog.h>
 
@@ -8,9 +12,19 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+#ifdef HOST_DEFAULT_STATE
+  const char* state = argc > 1 ? argv[1] : HOST_DEFAULT_STATE;
+#else
   if (argc != 2) return 2;
+  const char* state = argv[1];
+#endif
+  if (prolog::version() != PROLOG_EMBED_VERSION || prolog::engine_version().empty()) {
+    std::cout << "library " << prolog::version() << ", headers " << PROLOG_EMBED_VERSION
+              << ", engine " << prolog::engine_version() << "\n";
+    return 1;
+  }
   try {
-    prolog::CBasePrologEngine runtime(argv[1]);
+    prolog::CBasePrologEngine runtime(state);
     prolog::CPrologEngine engine("");
     prolog::CInterpreter prolog;
     prolog.assertz("host", "colour", {"red"});
