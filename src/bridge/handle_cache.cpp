@@ -2,8 +2,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <functional>
-#include <string_view>
+#include <cstdint>
 #include <vector>
 
 #include "bridge/attached_engine.h"
@@ -26,8 +25,37 @@ constexpr std::size_t kProbes = 4;
 // the engine, not even to give an atom back.
 std::atomic<bool> g_runtime_gone{false};
 
+std::uint64_t load8(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+std::uint64_t load4(const char* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+  return hash ^ (hash >> 32);
+}
+
+// The texts are mostly short: up to 16 bytes are taken as two overlapping
+// words (fixed-size loads, no loop), longer ones a word at a time.
 std::size_t text_hash(const char* text, std::size_t length) {
-  return std::hash<std::string_view>()(std::string_view(text, length));
+  std::uint64_t hash = 0xCBF29CE484222325ull ^ length;
+  if (length >= 8) {
+    for (std::size_t i = 0; i + 8 < length; i += 8) hash = mix(hash, load8(text + i));
+    hash = mix(hash, load8(text + length - 8));
+  } else if (length >= 4) {
+    hash = mix(hash, load4(text) | (load4(text + length - 4) << 32));
+  } else if (length > 0) {
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])); };
+    hash = mix(hash, byte(0) | (byte(length / 2) << 8) | (byte(length - 1) << 16));
+  }
+  return static_cast<std::size_t>(mix(hash, length));
 }
 
 bool same_text(const std::string& held, const char* text, std::size_t length) {
@@ -103,6 +131,7 @@ class ThreadHandles {
     }
     std::vector<AtomSlot>().swap(atoms_);
     std::vector<PredicateSlot>().swap(predicates_);
+    last_predicate_ = nullptr;
     atom_count_ = 0;
   }
 
@@ -111,6 +140,9 @@ class ThreadHandles {
  private:
   std::vector<AtomSlot> atoms_;
   std::vector<PredicateSlot> predicates_;
+  // The entry found last: hosts call one predicate many times in a row, and
+  // comparing with it costs less than hashing.
+  const PredicateSlot* last_predicate_ = nullptr;
   std::size_t atom_count_ = 0;
 };
 
@@ -144,17 +176,19 @@ atom_t ThreadHandles::atom(const char* text, std::size_t length) {
 
 PredicateHandle ThreadHandles::predicate(const std::string& module, const char* name,
                                          std::size_t length, std::size_t arity) {
+  const auto matches = [&](const PredicateSlot& slot) {
+    return slot.arity == arity && same_text(slot.name, name, length) && slot.module == module;
+  };
+  if (last_predicate_ && matches(*last_predicate_)) return last_predicate_->handle;
   if (predicates_.empty()) predicates_.resize(kPredicateSlots);
   const std::size_t hash =
       (text_hash(module.data(), module.size()) * 31 + text_hash(name, length)) * 31 + arity;
   PredicateSlot* insert;
-  const PredicateSlot* found = probe(
-      predicates_, hash,
-      [&](const PredicateSlot& slot) {
-        return slot.arity == arity && same_text(slot.name, name, length) && slot.module == module;
-      },
-      insert);
-  if (found) return found->handle;
+  const PredicateSlot* found = probe(predicates_, hash, matches, insert);
+  if (found) {
+    last_predicate_ = found;
+    return found->handle;
+  }
   const PredicateHandle handle = lookup_predicate(module, std::string(name, length), arity);
   PredicateSlot& slot = *insert;
   slot.in_use = false;
@@ -164,10 +198,14 @@ PredicateHandle ThreadHandles::predicate(const std::string& module, const char* 
   slot.hash = hash;
   slot.handle = handle;
   slot.in_use = true;
+  last_predicate_ = &slot;
   return handle;
 }
 
-thread_local ThreadHandles t_handles;
+// Initial-exec: reached without a call into the dynamic loader. The object
+// is a few words, well within the static space the loader keeps for
+// libraries opened later.
+thread_local ThreadHandles t_handles __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 

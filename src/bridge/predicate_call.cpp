@@ -36,7 +36,10 @@ CutQueryGuard::~CutQueryGuard() {
 }
 
 bool call_first_solution(const PredicateHandle& predicate, term_t arguments) {
-  term_t kept = new_term_ref();
+  return call_first_solution(predicate, arguments, new_term_ref());
+}
+
+bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept) {
   CutQueryGuard query(predicate, arguments);
   int rc = PL_next_solution(query.id());
   if (rc == 0) {

@@ -44,6 +44,9 @@ class CutQueryGuard {
 // made at once from the term (kept in a reference of the calling frame),
 // whatever the term's kind; PlResourceError when no query can be opened.
 bool call_first_solution(const PredicateHandle& predicate, term_t arguments);
+// The same, keeping the exception term in `kept`, a reference the caller
+// made before (and beside) the arguments, which saves making one here.
+bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept);
 
 }  // namespace prolog
 

@@ -26,6 +26,11 @@ constexpr unsigned kQuotedTextFlags = CVT_WRITEQ | BUF_RING;
 // be converted, `text` is then unchanged.
 bool get_latin1_text(term_t term, unsigned flags, std::string& text);
 
+// When `term` is an atom that the engine holds as 8-bit text (not a blob,
+// not a wide atom), copies its text into `text` and returns true. Uses no
+// string buffer, so it needs no mark; false otherwise, `text` unchanged.
+bool get_plain_atom_text(term_t term, std::string& text);
+
 // As get_latin1_text, but a character outside ISO Latin-1 becomes "?"
 // instead of failing the conversion.
 bool get_latin1_text_lossy(term_t term, unsigned flags, std::string& text);

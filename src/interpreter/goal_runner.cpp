@@ -44,9 +44,11 @@ bool CInterpreter::Impl::call_predicate(const std::string& module, const std::st
                                         const std::vector<std::string>& args) {
   return run_in_frame([&] {
     const size_t arity = args.size();
-    term_t arguments = new_term_refs(static_cast<int>(arity));
+    // One more reference, after the arguments, for an exception's term.
+    term_t arguments = new_term_refs(static_cast<int>(arity) + 1);
     for (size_t i = 0; i < arity; ++i) put_argument(arguments + i, args[i]);
-    return call_first_solution(cached_predicate(module, predicate, arity), arguments);
+    return call_first_solution(cached_predicate(module, predicate, arity), arguments,
+                               arguments + arity);
   });
 }
 

@@ -40,7 +40,9 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
       }
     } else {
       std::string leaf;
-      if (!get_latin1_text(top, kTermTextFlags, leaf)) return false;
+      if (!get_plain_atom_text(top, leaf) && !get_latin1_text(top, kTermTextFlags, leaf)) {
+        return false;
+      }
       if (holds_bracket(leaf.data(), leaf.size())) {
         bracketed = true;
         return true;
@@ -56,13 +58,18 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
 
 std::string term_text(term_t term) {
   std::string text;
+  if (get_plain_atom_text(term, text)) return text;
+  if (!PL_is_compound(term)) {
+    if (!get_latin1_text(term, kTermTextFlags, text)) raise_type_error("text", term);
+    return text;
+  }
   // Everything made from here on is released on success; on failure it
   // stays for the exception to refer to, until the caller's frame ends.
   const term_t mark = new_term_ref();
   // The leaves are looked at before the written text is made: most
   // compounds come back as their leaves, and then write/1 need not run. A
   // cyclic term has no finite set of leaves; its written text stands.
-  if (PL_is_compound(term) && PL_is_acyclic(term)) {
+  if (PL_is_acyclic(term)) {
     bool bracketed = false;
     if (!leaf_texts(term, text, bracketed)) raise_type_error("text", term);
     if (!bracketed && !text.empty()) {

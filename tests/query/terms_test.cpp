@@ -35,6 +35,7 @@ class TermsTest : public InterpreterTest {
          "shown(unbound, _).\n"
          "shown(compound_with_variable, f(_)).\n"
          "wide(A) :- atom_codes(A, [0'x, 265]).\n"
+         "blob(S) :- current_output(S).\n"
          "deep(T) :- numlist(1, 100000, L), foldl([_, A, f(A)]>>true, L, leaf, T).\n"
          "cyclic(X) :- X = f(X).\n");
   }
@@ -76,6 +77,12 @@ TEST_F(TermsTest, RendersEachKindOfTerm) {
 TEST_F(TermsTest, RendersAnUnboundVariableUnderTheEngineName) {
   EXPECT_THAT(shown("unbound"), MatchesRegex("_[A-Z]*[0-9]+"));
   EXPECT_THAT(shown("compound_with_variable"), MatchesRegex("_[A-Z]*[0-9]+"));
+}
+
+TEST_F(TermsTest, ABlobRendersAsItsWrittenText) {
+  prolog::CQuery query("blob(S)", module);
+  auto it = query.begin();
+  EXPECT_THAT((*it)[0], MatchesRegex("<stream>\\(0x[0-9a-f]+\\)"));
 }
 
 TEST_F(TermsTest, ATextOutsideLatin1IsATypeError) {
