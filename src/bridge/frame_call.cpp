@@ -10,10 +10,10 @@ void put_atom(term_t term, const std::string& text) { put_cached_atom(term, text
 
 bool call_with_atom(const std::string& module, const std::string& predicate,
                     const std::string& text) {
-  return run_in_frame([&] {
+  return run_in_frame([&](RaisedException& raised) {
     term_t argument = new_term_ref();
     put_atom(argument, text);
-    return call_first_solution(cached_predicate(module, predicate, 1), argument);
+    return call_first_solution(cached_predicate(module, predicate, 1), argument, raised);
   });
 }
 

@@ -13,22 +13,28 @@
 
 namespace prolog {
 
-// Runs `body` inside a frame of its own and turns every interface exception
-// into prolog::exception while the frame, and so the exception's term, is
-// still there. The frame is discarded on every path.
+// Runs `body(raised)` inside a frame of its own and turns every interface
+// exception into prolog::exception while the frame, and so the exception's
+// term, is still there; a goal's exception the body leaves in `raised`
+// (call_first_solution) is thrown the same way. The frame is discarded on
+// every path, before anything is thrown.
 template <typename Body>
 bool run_in_frame(Body body) {
+  RaisedException raised;
+  bool found = false;
   try {
     CFrameGuard frame;
     try {
-      return body();
+      found = body(raised);
     } catch (const PlException& error) {
-      throw to_prolog_exception(error);
+      raised.emplace(to_prolog_exception(error));
     }
   } catch (const PlException& error) {
     // Only opening the frame itself can get here.
-    throw to_prolog_exception(error);
+    raised.emplace(to_prolog_exception(error));
   }
+  if (raised) throw *raised;
+  return found;
 }
 
 // predicate(Atom) in `module`, once, in a frame of its own; Atom is the atom

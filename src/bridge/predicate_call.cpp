@@ -35,16 +35,18 @@ CutQueryGuard::~CutQueryGuard() {
   if (!PL_cut_query(qid_)) PL_clear_exception();
 }
 
-bool call_first_solution(const PredicateHandle& predicate, term_t arguments) {
-  return call_first_solution(predicate, arguments, new_term_ref());
+bool call_first_solution(const PredicateHandle& predicate, term_t arguments,
+                         RaisedException& raised) {
+  return call_first_solution(predicate, arguments, new_term_ref(), raised);
 }
 
-bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept) {
+bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept,
+                         RaisedException& raised) {
   CutQueryGuard query(predicate, arguments);
   int rc = PL_next_solution(query.id());
   if (rc == 0) {
     if (term_t exception = PL_exception(query.id())) {
-      throw to_prolog_exception(PL_put_term(kept, exception) ? kept : exception);
+      raised.emplace(to_prolog_exception(PL_put_term(kept, exception) ? kept : exception));
     }
   }
   return rc == TRUE;

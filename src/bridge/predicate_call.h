@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "bridge/prolog_exception.h"
+
 namespace prolog {
 
 struct PredicateHandle {
@@ -39,14 +41,17 @@ class CutQueryGuard {
 };
 
 // Runs predicate(arguments...) and takes its first solution: true when
-// there is one, false when the goal fails. The query is cut on every path.
-// Throws: prolog::exception for an exception the goal raises, its message
-// made at once from the term (kept in a reference of the calling frame),
-// whatever the term's kind; PlResourceError when no query can be opened.
-bool call_first_solution(const PredicateHandle& predicate, term_t arguments);
+// there is one, false when the goal fails or raises. For an exception the
+// goal raises, whatever the term's kind, `raised` receives the
+// prolog::exception made at once from the term (kept in a reference of the
+// calling frame) for the caller to throw. The query is cut on every path.
+// Throws: PlResourceError when no query can be opened.
+bool call_first_solution(const PredicateHandle& predicate, term_t arguments,
+                         RaisedException& raised);
 // The same, keeping the exception term in `kept`, a reference the caller
 // made before (and beside) the arguments, which saves making one here.
-bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept);
+bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept,
+                         RaisedException& raised);
 
 }  // namespace prolog
 

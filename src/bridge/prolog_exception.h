@@ -5,6 +5,7 @@
 
 #include <prolog/exception.h>
 
+#include <optional>
 #include <string>
 
 namespace prolog {
@@ -21,6 +22,11 @@ struct exception_access {
 exception to_prolog_exception(const PlException& error);
 // The same for an exception term.
 exception to_prolog_exception(term_t error);
+
+// A goal's exception, made while its term is readable and held until the
+// frame that held the term is gone; throwing it only then, near the host,
+// leaves few frames to unwind.
+using RaisedException = std::optional<exception>;
 
 }  // namespace prolog
 

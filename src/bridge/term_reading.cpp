@@ -74,13 +74,12 @@ term_t read_query_text_with_names(const std::string& text, term_t names) {
                      names)) {
     raise_resource_error("memory");
   }
-  try {
-    const PredicateHandle term_string =
-        cached_predicate(kSystemModule, kTermString, sizeof kTermString - 1, 3);
-    if (!call_first_solution(term_string, arguments)) raise_message("the goal text cannot be read");
-  } catch (const exception& error) {
-    raise_message(error.what());
-  }
+  const PredicateHandle term_string =
+      cached_predicate(kSystemModule, kTermString, sizeof kTermString - 1, 3);
+  RaisedException raised;
+  const bool read = call_first_solution(term_string, arguments, raised);
+  if (raised) raise_message(raised->what());
+  if (!read) raise_message("the goal text cannot be read");
   return arguments;
 }
 

@@ -42,30 +42,30 @@ PlTerm text2term(const std::string& text) {
 
 bool CInterpreter::Impl::call_predicate(const std::string& module, const std::string& predicate,
                                         const std::vector<std::string>& args) {
-  return run_in_frame([&] {
+  return run_in_frame([&](RaisedException& raised) {
     const size_t arity = args.size();
     // One more reference, after the arguments, for an exception's term.
     term_t arguments = new_term_refs(static_cast<int>(arity) + 1);
     for (size_t i = 0; i < arity; ++i) put_argument(arguments + i, args[i]);
     return call_first_solution(cached_predicate(module, predicate, arity), arguments,
-                               arguments + arity);
+                               arguments + arity, raised);
   });
 }
 
 bool CInterpreter::Impl::call_goal(const std::string& module, const std::string& predicate,
                                    const std::string& goal) {
-  return run_in_frame([&] {
+  return run_in_frame([&](RaisedException& raised) {
     term_t term = read_term_text(goal);
-    return call_first_solution(cached_predicate(module, predicate, 1), term);
+    return call_first_solution(cached_predicate(module, predicate, 1), term, raised);
   });
 }
 
 bool CInterpreter::Impl::call_goal(const std::string& module, const std::string& predicate,
                                    const std::string& goal, const std::string& name, int arity) {
-  return run_in_frame([&] {
+  return run_in_frame([&](RaisedException& raised) {
     term_t term = read_single_term_text(goal);
     require_goal_shape(term, name, arity, goal);
-    return call_first_solution(cached_predicate(module, predicate, 1), term);
+    return call_first_solution(cached_predicate(module, predicate, 1), term, raised);
   });
 }
 
@@ -73,11 +73,11 @@ bool CInterpreter::Impl::call_with_atom_and_term(const std::string& module,
                                                  const std::string& predicate,
                                                  const std::string& text,
                                                  const std::string& term_text) {
-  return run_in_frame([&] {
+  return run_in_frame([&](RaisedException& raised) {
     term_t arguments = new_term_refs(2);
     put_atom(arguments, text);
     if (!PL_put_term(arguments + 1, read_term_text(term_text))) raise_resource_error("memory");
-    return call_first_solution(cached_predicate(module, predicate, 2), arguments);
+    return call_first_solution(cached_predicate(module, predicate, 2), arguments, raised);
   });
 }
 

@@ -84,7 +84,7 @@ void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) 
   atom_t name;
   size_t arity;
   if (!PL_get_name_arity(goal_term, &name, &arity)) raise_type_error("compound", goal_term);
-  terms_.reset(new CTerms(static_cast<int>(arity)));
+  terms_.emplace(static_cast<int>(arity));
   // Otherwise only the principal functor counts: the arguments stay fresh
   // variables.
   for (size_t k = 1; keep && k <= arity; ++k) {

@@ -6,6 +6,7 @@
 #include <prolog/query.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   void abandon_inner_queries();
 
   CFrameGuard frame_;
-  std::unique_ptr<CTerms> terms_;
+  std::optional<CTerms> terms_;  // in place: one allocation less a query
   std::unique_ptr<CTerms> variables_;
   std::vector<std::string> names_;
   qid_t qid_ = 0;  // 0 while no engine query is open
