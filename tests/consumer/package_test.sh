@@ -30,8 +30,12 @@ printf 'Source: prolog-embed\n' > "$work/control"
 dpkg-checkbuilddeps -d "$(dpkg-deb -f "$deb" Depends)" "$work/control"
 # The names alone, one a line.
 names=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | awk '{ print $1 }')
+# What the shared library loads, as dpkg-shlibdeps names it; a static
+# library's hosts load it through the development packages' libraries.
+loaded="libswipl9 libstdc++6"
+[ "$kind" = static ] && loaded=""
 for package in swi-prolog-core swi-prolog-core-packages libboost-filesystem-dev \
-               zlib1g-dev pkg-config libswipl9 libstdc++6; do
+               zlib1g-dev pkg-config $loaded; do
   echo "$names" | grep -qxF "$package" || { echo "Depends lacks $package"; exit 1; }
 done
 
