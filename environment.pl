@@ -5,35 +5,66 @@
     file from its own one, or copies what it needs, and makes its state the
     same way.
 
-    The library relies on two things from the environment in its state:
+    The library relies on three things from the environment in its state:
 
       - consult/1 of a file whose name ends in ".iq" loads that file, and
         exactly that file, as a compiled program;
       - qcompile/1 of a source S leaves the compiled program in S.iq,
-        beside S.
+        beside S;
+      - prolog_embed_load_package/2 loads the unpacked contents of a
+        package (see docs/package_format.md).
 
-    The compiled form is the program as Prolog's reader sees it: every
-    clause and directive of the source (included files inlined, operators
-    applied, comments and layout gone), written back in canonical text.
-    Loading it runs the directives and the term expansion of the loading
-    module, just as loading the source would.
+    The compiled form is SWI-Prolog's own QLF of the source, made by
+    loading the source with the engine's compiler: every directive takes
+    effect while compiling exactly as in a direct load (flags, operators,
+    encodings, conditional compilation, expansions, libraries), and what it
+    leaves is loaded back at compiled speed. One text line goes before the
+    QLF: prolog_embed_package(Kind, Source), where Kind is module(Name) or
+    non_module and Source the absolute path of the compiled source.
 
-    Why not SWI-Prolog's own QLF files: a QLF file records the path of its
-    source, and every load of it counts as a reload of that source, so
-    loading one compiled program into a second module unloads it from the
-    first. A compiled text file belongs to the file it is loaded from: loads
-    from different files stay apart, and loading the same file again
-    replaces what the earlier load defined.
+    What plain QLF loading does not do, and this file adds:
+
+      - Identity. The engine ties a non-module file to one module, and
+        loading it again anywhere replaces what it defined. A packaged
+        non-module program is therefore loaded under a name of its own for
+        each module, <package>/<module>/<source name>, and its directives
+        see and resolve relative files against the directory of the
+        source (or, where that directory does not exist, the directory of
+        the package). A packaged module file has one name for all, the
+        source's, and is loaded once and imported, as a direct load does.
+      - Modules of directives. A QLF file records each directive goal
+        qualified with the module it was compiled in. Directives are
+        compiled as calls of '$prolog_embed_directive'/1, which runs the
+        goal in the module being loaded into.
+
+    Compiled files in the canonical text form of earlier versions (they
+    start with ":- encoding(utf8).") still load as the text they are.
 */
 
 :- module(prolog_embed_environment, []).
 
-:- use_module(library(prolog_source),
-              [ prolog_open_source/2,
-                prolog_read_source_term/4,
-                prolog_close_source/1
-              ]).
 :- use_module(library(error), [must_be/2]).
+
+
+                 /*******************************
+                 *            HALTING            *
+                 *******************************/
+
+%   The process belongs to the host: a loaded program that runs halt/0 or
+%   halt/1 gets an exception instead of ending it. The host shuts the
+%   runtime down through its own interface, which never calls these.
+
+:- redefine_system_predicate(user:halt).
+:- redefine_system_predicate(user:halt(_)).
+
+user:halt :-
+    refuse_halt(halt/0).
+user:halt(_) :-
+    refuse_halt(halt/1).
+
+refuse_halt(PI) :-
+    throw(error(permission_error(halt, process, host),
+                context(PI, 'Halting is the host\'s business'))).
 
 
                  /*******************************
@@ -45,8 +76,9 @@
 %   match, and succeeds without loading anything when none matches) and
 %   then tries File.pl, File.prolog and File.qlf before File itself, so
 %   consult('x.iq') would load a file x.iq.pl planted beside it. Here a
-%   missing ".iq" file is an existence error, never another file; other
-%   names keep the system's consult/1.
+%   missing ".iq" file is an existence error, never another file, and only
+%   a regular file is read (a device or a FIFO could never end or never
+%   answer); other names keep the system's consult/1.
 
 :- redefine_system_predicate(user:consult(_)).
 :- meta_predicate user:consult(:).
@@ -66,10 +98,7 @@ user:prolog_load_file(Module:Spec, Options) :-
     !,
     (   absolute_file_name(Spec, Path,
                            [ access(read), file_errors(fail) ])
-    ->  setup_call_cleanup(
-            open(Path, read, In),
-            load_files(Module:Path, [stream(In)|Options]),
-            close(In))
+    ->  load_compiled_file(Module, Path, Path, Options)
     ;   throw(error(existence_error(source_sink, Spec), _))
     ).
 
@@ -79,96 +108,228 @@ compiled_file_name(Spec) :-
     ),
     file_name_extension(_, iq, Spec).
 
+%!  prolog_embed_load_package(:File, +Package) is det.
+%
+%   Loads the compiled program in File, the unpacked contents of the
+%   package Package, into the calling module, as the program of Package.
+
+:- meta_predicate user:prolog_embed_load_package(:, +).
+
+user:prolog_embed_load_package(Module:File, Package) :-
+    absolute_file_name(Package, Origin),
+    load_compiled_file(Module, File, Origin, []).
+
+load_compiled_file(Module, Path, Origin, Options) :-
+    must_be_regular_file(Path),
+    setup_call_cleanup(
+        open(Path, read, In, [type(binary)]),
+        load_compiled_stream(Module, Path, In, Origin, Options),
+        close(In)).
+
+must_be_regular_file(Path) :-
+    (   exists_file(Path)
+    ->  true
+    ;   throw(error(permission_error(load, source_sink, Path),
+                    context(_, 'Not a regular file')))
+    ).
+
+load_compiled_stream(Module, Path, In, Origin, Options) :-
+    (   peek_string(In, 21, Start),
+        string_concat("prolog_embed_package(", _, Start)
+    ->  read_line_to_string(In, Line),
+        term_string(prolog_embed_package(Kind, Source), Line),
+        load_qlf_stream(Module, In, Kind, Source, Origin, Options)
+    ;   set_stream(In, type(text)),
+        load_files(Module:Path, [stream(In)|Options])
+    ).
+
+%   The QLF loader names the loaded source after the directory of the name
+%   it is loaded under: a source compiled in directory D and loaded under
+%   L/N becomes L/<source name> when L is not D.
+
+load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
+    file_directory_name(Source, SourceDir),
+    file_base_name(Source, Base),
+    (   exists_directory(SourceDir)
+    ->  Home = SourceDir
+    ;   file_directory_name(Origin, Home)
+    ),
+    (   Kind = module(_)
+    ->  LoadDir = Home
+    ;   atomic_list_concat([Origin, Module], /, LoadDir)
+    ),
+    directory_file_path(LoadDir, Base, Id),
+    setup_call_cleanup(
+        asserta(package_home(LoadDir, Home), Ref),
+        load_files(Module:Id, [stream(In), format(qlf)|Options]),
+        erase(Ref)).
+
+:- thread_local package_home/2.         % LoadDir, Home
+
+
+                 /*******************************
+                 *          DIRECTIVES           *
+                 *******************************/
+
+%!  '$prolog_embed_directive'(+Goal)
+%
+%   Runs a directive of a compiled program in the module being loaded
+%   into. In a program loaded under a name of its own (see
+%   load_qlf_stream/6), the goal sees the source's directory as
+%   prolog_load_context(directory, _), and files it loads are looked for
+%   there.
+
+user:'$prolog_embed_directive'(Goal) :-
+    prolog_load_context(module, Module),
+    (   source_location(File, _),
+        file_directory_name(File, LoadDir),
+        package_home(LoadDir, Home),
+        LoadDir \== Home
+    ->  file_base_name(File, Base),
+        directory_file_path(Home, Base, HomeFile),
+        relative_load_goal(Goal, Home, Goal1),
+        setup_call_cleanup(
+            load_input_named(HomeFile, Input, Ref),
+            Module:Goal1,
+            ( erase(Ref), close(Input) ))
+    ;   Module:Goal
+    ).
+
+%   prolog_load_context(directory, _) reads the name of the innermost load
+%   input.
+
+load_input_named(File, Input, Ref) :-
+    open_string("", Input),
+    set_stream(Input, file_name(File)),
+    asserta(system:'$load_input'(File, Input), Ref).
+
+relative_load_goal(Var, _, Var) :-
+    var(Var),
+    !.
+relative_load_goal((A,B), Dir, (A1,B1)) :-
+    !,
+    relative_load_goal(A, Dir, A1),
+    relative_load_goal(B, Dir, B1).
+relative_load_goal(Goal, Dir, load_files(Files, [relative_to(Dir)|Options])) :-
+    load_goal(Goal, Files, Options),
+    !.
+relative_load_goal(Goal, _, Goal).
+
+load_goal(ensure_loaded(F), F, [if(not_loaded)]).
+load_goal(consult(F), F, []).
+load_goal([F|Fs], [F|Fs], []).
+load_goal(load_files(F), F, []).
+load_goal(load_files(F, O), F, O).
+load_goal(use_module(F), F, [if(not_loaded), must_be_module(true)]).
+load_goal(use_module(F, I), F, [if(not_loaded), must_be_module(true), imports(I)]).
+load_goal(reexport(F), F, [if(not_loaded), must_be_module(true), reexport(true)]).
+load_goal(reexport(F, I), F, [if(not_loaded), must_be_module(true), imports(I), reexport(true)]).
+
+%   While a package is compiled, each directive other than those the
+%   reader itself handles becomes a call of '$prolog_embed_directive'/1.
+%   It runs at once, as the directive would, and is recorded in the QLF.
+
+:- thread_local compiling_package/0, compile_error/1.
+:- multifile system:term_expansion/2.
+
+system:term_expansion((:- Directive), (:- '$prolog_embed_directive'(Goal))) :-
+    compiling_package,
+    '$compilation_mode'(qlf),
+    nonvar(Directive),
+    \+ reader_directive(Directive),
+    expand_goal(Directive, Goal).
+
+reader_directive(module(_, _)).
+reader_directive(module(_, _, _)).
+reader_directive(include(_)).
+reader_directive(encoding(_)).
+reader_directive(expects_dialect(_)).
+reader_directive('$prolog_embed_directive'(_)).
+
+
 
                  /*******************************
                  *          COMPILING            *
                  *******************************/
 
-%   qcompile(+Source) writes the compiled form of Source to Source.iq.
-%   The file is written under a temporary name and renamed into place, so
-%   a failed compilation leaves any earlier compiled file as it was.
+%   qcompile(+Source) compiles Source in the calling module, as loading it
+%   there would, and leaves the compiled program in Source.iq. Nothing is
+%   left loaded from Source itself unless it is a module file (its module
+%   stays, as after any load). The file is written under temporary names in
+%   the source's directory and renamed into place, so a failed compilation
+%   leaves any earlier compiled file as it was. A syntax error is raised as
+%   the exception the reader reported.
 
 :- redefine_system_predicate(user:qcompile(_)).
+:- meta_predicate user:qcompile(:).
 
-user:qcompile(Source) :-
-    compile_program(Source).
+user:qcompile(Module:Source) :-
+    compile_program(Module, Source).
 
-compile_program(Spec) :-
+compile_program(Module, Spec) :-
     must_be(nonvar, Spec),
     absolute_file_name(Spec, Source, [access(read), file_errors(error)]),
+    must_be_regular_file(Source),
     atom_concat(Source, '.iq', Target),
+    file_directory_name(Target, Dir),
+    file_base_name(Target, Base),
     current_prolog_flag(pid, Pid),
-    format(atom(Partial), '~w.~w.partial', [Target, Pid]),
-    catch(write_compiled(Source, Partial), Error,
-          ( catch(delete_file(Partial), _, true),
+    thread_self(Me),
+    thread_property(Me, id(Thread)),
+    format(atom(Qlf), '~w/.~w.~w-~w.qlf', [Dir, Base, Pid, Thread]),
+    format(atom(Partial), '~w.~w-~w.partial', [Target, Pid, Thread]),
+    catch(compile_to(Module, Source, Qlf, Partial), Error,
+          ( remove_quietly(Qlf),
+            remove_quietly(Partial),
             throw(Error)
           )),
     rename_file(Partial, Target).
 
-write_compiled(Source, Partial) :-
+compile_to(Module, Source, Qlf, Partial) :-
     setup_call_cleanup(
-        open(Partial, write, Out, [encoding(utf8)]),
-        ( format(Out, ':- encoding(utf8).~n', []),
-          copy_terms(Source, Out)
+        ( retractall(compile_error(_)),
+          assertz(compiling_package)
+        ),
+        load_files(Module:Source, ['$qlf'(Qlf), if(true)]),
+        retractall(compiling_package)),
+    (   retract(compile_error(Error))
+    ->  retractall(compile_error(_)),
+        throw(Error)
+    ;   true
+    ),
+    (   source_file_property(Source, module(Name))
+    ->  Kind = module(Name)
+    ;   Kind = non_module,
+        unload_file(Source)
+    ),
+    write_compiled(Kind, Source, Qlf, Partial),
+    remove_quietly(Qlf).
+
+write_compiled(Kind, Source, Qlf, Partial) :-
+    setup_call_cleanup(
+        open(Partial, write, Out, [encoding(octet)]),
+        ( write_term(Out, prolog_embed_package(Kind, Source),
+                     [ quoted(true), quote_non_ascii(true), ignore_ops(true),
+                       fullstop(true), nl(true) ]),
+          setup_call_cleanup(
+              open(Qlf, read, In, [encoding(octet)]),
+              copy_stream_data(In, Out),
+              close(In))
         ),
         close(Out)).
 
-copy_terms(Source, Out) :-
-    setup_call_cleanup(
-        prolog_open_source(Source, In),
-        copy_stream_terms(In, Source, Out),
-        prolog_close_source(In)).
+remove_quietly(File) :-
+    catch(delete_file(File), _, true).
 
-copy_stream_terms(In, Source, Out) :-
-    prolog_read_source_term(In, Term, _Expanded,
-                            [ syntax_errors(error),
-                              variable_names(Bindings)
-                            ]),
-    (   Term == end_of_file
+%   The first syntax error of the program being compiled fails the
+%   compilation; the loader itself only reports it and goes on.
+
+:- multifile user:message_hook/3.
+
+user:message_hook(Error, error, _) :-
+    compiling_package,
+    Error = error(syntax_error(_), _),
+    (   compile_error(_)
     ->  true
-    ;   copy_term_out(Term, Bindings, Source, Out),
-        copy_stream_terms(In, Source, Out)
-    ).
-
-copy_term_out((:- include(Spec)), _, Source, Out) :-
-    !,
-    file_directory_name(Source, Dir),
-    absolute_file_name(Spec, Included,
-                       [ file_type(prolog), access(read),
-                         relative_to(Dir), file_errors(error)
-                       ]),
-    copy_terms(Included, Out).
-copy_term_out(Term, _, _, Out) :-
-    write_canonical_clause(Out, Term).
-
-%   Singleton variables are written as _ and the others as V1, V2, ..., so
-%   that loading the compiled file warns about nothing the source did not.
-
-write_canonical_clause(Out, Term) :-
-    term_variables(Term, Vars),
-    term_singletons(Term, Singletons),
-    variable_names(Vars, Singletons, 1, Names),
-    write_term(Out, Term,
-               [ quoted(true),
-                 ignore_ops(true),
-                 quote_non_ascii(true),
-                 variable_names(Names),
-                 fullstop(true),
-                 nl(true)
-               ]).
-
-variable_names([], _, _, []).
-variable_names([V|Vs], Singletons, N, ['_'=V|Names]) :-
-    memberchk_eq(V, Singletons),
-    !,
-    variable_names(Vs, Singletons, N, Names).
-variable_names([V|Vs], Singletons, N, [Name=V|Names]) :-
-    format(atom(Name), 'V~d', [N]),
-    N1 is N + 1,
-    variable_names(Vs, Singletons, N1, Names).
-
-memberchk_eq(X, [Y|Ys]) :-
-    (   X == Y
-    ->  true
-    ;   memberchk_eq(X, Ys)
+    ;   assertz(compile_error(Error))
     ).

@@ -16,5 +16,5 @@ trap 'rm -f "$partial"' EXIT
 # The file names travel as arguments, never inside the goal text.
 "$swipl" -q -f none --no-packs \
   -g "current_prolog_flag(argv, Argv), append(_, [Environment, State], Argv), consult(Environment), qsave_program(State, [stand_alone(false), goal(true), autoload(false)])" \
-  -t halt -- "$environment" "$partial"
+  -t 'system:halt' -- "$environment" "$partial"
 mv -f "$partial" "$state"

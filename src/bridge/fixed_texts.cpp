@@ -7,6 +7,7 @@ const std::string kAssertzPredicate = "assertz";
 const std::string kRetractallPredicate = "retractall";
 const std::string kQcompilePredicate = "qcompile";
 const std::string kQsaveProgramPredicate = "qsave_program";
+const std::string kLoadPackagePredicate = "prolog_embed_load_package";
 
 const std::string kCompiledExtension = ".iq";
 const std::string kPackageExtension = ".biq";

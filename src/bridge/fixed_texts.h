@@ -13,6 +13,7 @@ extern const std::string kAssertzPredicate;      // "assertz"
 extern const std::string kRetractallPredicate;   // "retractall"
 extern const std::string kQcompilePredicate;     // "qcompile"
 extern const std::string kQsaveProgramPredicate;  // "qsave_program"
+extern const std::string kLoadPackagePredicate;   // "prolog_embed_load_package"
 
 extern const std::string kCompiledExtension;  // ".iq", compiled files and scratch files
 extern const std::string kPackageExtension;   // ".biq", compiled packages

@@ -7,6 +7,7 @@
 #include <prolog/swi_interface.h>
 
 #include <string>
+#include <vector>
 
 #include "bridge/frame_guard.h"
 #include "bridge/prolog_exception.h"
@@ -43,6 +44,12 @@ bool run_in_frame(Body body) {
 // Throws: prolog::exception for every Prolog exception.
 bool call_with_atom(const std::string& module, const std::string& predicate,
                     const std::string& text);
+
+// predicate(Atom1, ..., AtomN) in `module`, once, in a frame of its own,
+// with one atom for each of `texts`, as call_with_atom makes it.
+// Throws: prolog::exception for every Prolog exception.
+bool call_with_atoms(const std::string& module, const std::string& predicate,
+                     const std::vector<std::string>& texts);
 
 // Makes `term` the atom whose name is the whole of `text`.
 // Throws: PlResourceError when the engine cannot.

@@ -65,11 +65,12 @@ std::string compress_text(const std::string& contents) {
   return packed;
 }
 
-std::string decompress_text(const std::string& packed) {
+std::string decompress_text(const std::string& packed, std::uint64_t limit) {
   if (packed.size() < kTrailerSize) throw std::runtime_error(kDecompressingError);
   const std::size_t body_size = packed.size() - kTrailerSize;
   const std::uint32_t length = trailer_of(packed);
   if (length > body_size * kMaxDeflateRatio) throw std::runtime_error(kDecompressingError);
+  if (length > limit) throw std::runtime_error("Contents too large.");
 
   // One spare byte: a stream that holds more than the trailer states then
   // fills it, and is told apart from one that holds exactly that much.

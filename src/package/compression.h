@@ -23,8 +23,9 @@ std::string compress_text(const std::string& contents);
 // Throws: std::runtime_error "Decompressing error." when `packed` is shorter
 // than its trailer, its stream is damaged, or the stream holds another
 // number of bytes than the trailer states; "Not enough memory." when the
-// buffer for the stated length cannot be allocated.
-std::string decompress_text(const std::string& packed);
+// buffer for the stated length cannot be allocated; "Contents too large."
+// when the trailer states more than `limit` bytes.
+std::string decompress_text(const std::string& packed, std::uint64_t limit = UINT32_MAX);
 
 }  // namespace prolog
 

@@ -35,13 +35,13 @@ void write_package(const std::string& path, const std::string& contents) {
   }
 }
 
-void read_package(const std::string& path, std::string& contents) {
+void read_package(const std::string& path, std::string& contents, std::uint64_t limit) {
   if (!names_package_file(path)) throw std::runtime_error("File doesn't exist");
   // A file that cannot be read gives no bytes, which no package is.
   std::string bytes;
   read_whole_file(native_long_path(path), bytes);
   scramble_bytes(bytes);
-  contents = decompress_text(bytes);
+  contents = decompress_text(bytes, limit);
 }
 
 }  // namespace prolog

@@ -3,6 +3,7 @@
 #ifndef PROLOG_SRC_PACKAGE_PACKAGE_FILE_H
 #define PROLOG_SRC_PACKAGE_PACKAGE_FILE_H
 
+#include <cstdint>
 #include <string>
 
 namespace prolog {
@@ -17,11 +18,14 @@ namespace prolog {
 void write_package(const std::string& path, const std::string& contents);
 
 // Replaces `contents` by what the package `path` holds; on failure they
-// are left as they were.
+// are left as they were. Contents of more than `limit` bytes are refused
+// before any buffer is made for them.
 // Throws: std::runtime_error "File doesn't exist" when `path` is missing or
 // a directory; "Decompressing error." when it is not a complete package;
-// "Not enough memory." when the unpacked contents cannot be allocated.
-void read_package(const std::string& path, std::string& contents);
+// "Not enough memory." when the unpacked contents cannot be allocated;
+// "Contents too large." when they would be longer than `limit`.
+void read_package(const std::string& path, std::string& contents,
+                  std::uint64_t limit = UINT32_MAX);
 
 }  // namespace prolog
 

@@ -1,5 +1,8 @@
 #include "package/packaged_programs.h"
 
+#include <stdlib.h>
+
+#include <cstdint>
 #include <stdexcept>
 
 #include "bridge/fixed_texts.h"
@@ -7,8 +10,10 @@
 #include "package/name_parts.h"
 #include "package/package_file.h"
 #include "package/path_forms.h"
+#include "package/scratch_directory.h"
 #include "package/scratch_file_guard.h"
 #include "package/scratch_file_name.h"
+#include "package/stale_partials.h"
 #include "platform/exclusive_file.h"
 #include "platform/whole_file.h"
 
@@ -17,6 +22,25 @@ namespace {
 
 // The unpacked program is readable by this user only.
 constexpr mode_t kScratchFileMode = 0600;
+
+// Names tried for one scratch file before the load gives up; only
+// leftovers of earlier processes with this process's id can take them.
+constexpr int kScratchNameAttempts = 64;
+
+// Unpacked contents beyond this many bytes are refused unless the host
+// raises the limit in the environment variable below: a small package can
+// hold gigabytes, and no program of that size is meant to be loaded.
+constexpr std::uint64_t kDefaultContentsLimit = 256u << 20;
+const char* const kContentsLimitVariable = "PROLOG_EMBED_PACKAGE_LIMIT";
+
+std::uint64_t contents_limit() {
+  std::string value;
+  if (!environment_value(kContentsLimitVariable, value) || value.empty()) return kDefaultContentsLimit;
+  char* end = nullptr;
+  const unsigned long long limit = ::strtoull(value.c_str(), &end, 10);
+  if (*end != '\0' || value[0] == '-') return kDefaultContentsLimit;
+  return limit;
+}
 
 // The package path's failures are std::runtime_error values; only these
 // steps are guarded, so that prolog::exception, which derives from
@@ -31,31 +55,41 @@ bool succeeds(Step step) {
   }
 }
 
+// Creates a new scratch file of this load's own and names it in `scratch`.
+FileDescriptor create_scratch_file(std::string& scratch) {
+  const std::string directory = scratch_directory();
+  for (int attempt = 0; attempt < kScratchNameAttempts; ++attempt) {
+    scratch = scratch_file_name(directory);
+    FileDescriptor file = create_exclusive(scratch, kScratchFileMode);
+    if (file.valid()) return file;
+  }
+  scratch.clear();
+  return FileDescriptor();
+}
+
 }  // namespace
 
 bool consult_package(const std::string& module, const std::string& file) {
-  const std::string scratch = scratch_file_name(file, module);
-  // The scratch file is a program about to be run, under a name anyone can
-  // predict in a directory others may write to: a leftover of our own is
-  // cleared, but whatever someone else placed there is neither written
-  // through nor consulted.
-  if (scratch.empty() || !free_own_name(scratch)) return false;
-
+  const std::string package = unquoted_long_path(stem(file) + kPackageExtension);
   std::string contents;
-  if (!succeeds([&] { read_package(unquoted_long_path(stem(file) + kPackageExtension), contents); })) {
-    return false;
-  }
+  if (!succeeds([&] { read_package(package, contents, contents_limit()); })) return false;
 
-  FileDescriptor output = create_exclusive(scratch, kScratchFileMode);
+  // The scratch file is a program about to be run, in a directory others
+  // may write to: it is created new, under a name no other load uses,
+  // never through a link, and readable by this user only.
+  std::string scratch;
+  FileDescriptor output = create_scratch_file(scratch);
   if (!output.valid()) return false;
   const CScratchFileGuard guard(scratch);
   // An incomplete program (a full disk, an I/O error) is never consulted.
   if (!output.write_all(contents) || !output.close()) return false;
-  return call_with_atom(module, kConsultPredicate, scratch);
+  contents = std::string();
+  return call_with_atoms(module, kLoadPackagePredicate, {scratch, package});
 }
 
 bool compile_package(const std::string& module, const std::string& file) {
   const std::string source = stem(file) + kSourceExtension;
+  remove_stale_partials(source);
   if (!call_with_atom(module, kQcompilePredicate, source)) return false;
 
   // Without the compiled file there is nothing to pack, and an empty

@@ -1,16 +1,17 @@
 #include "package/scratch_file_name.h"
 
+#include <unistd.h>
+
+#include <atomic>
+
 #include "bridge/fixed_texts.h"
-#include "package/name_parts.h"
-#include "package/path_forms.h"
-#include "package/scratch_directory.h"
 
 namespace prolog {
 
-std::string scratch_file_name(const std::string& file, const std::string& module) {
-  if (module.find_first_of("/\\") != std::string::npos) return std::string();
-  return scratch_directory() + "/" + last_element(unquoted_long_path(stem(file))) + module +
-         kCompiledExtension;
+std::string scratch_file_name(const std::string& directory) {
+  static std::atomic<unsigned long long> next_number(0);
+  return directory + "/prolog-embed-" + std::to_string(::getpid()) + "-" +
+         std::to_string(next_number.fetch_add(1)) + kCompiledExtension;
 }
 
 }  // namespace prolog

@@ -1,4 +1,4 @@
-// The name of the scratch file that a package is unpacked to.
+// The names of the scratch files that packages are unpacked to.
 
 #ifndef PROLOG_SRC_PACKAGE_SCRATCH_FILE_NAME_H
 #define PROLOG_SRC_PACKAGE_SCRATCH_FILE_NAME_H
@@ -7,16 +7,14 @@
 
 namespace prolog {
 
-// The scratch file for loading the package of `file` into `module`: the
-// scratch directory, "/", the last element of the stem of `file` (as
-// unquoted_long_path gives it), the module name and ".iq"; for the file
-// /progs/rules.p.biq and the module plan, <scratch>/rules.pplan.iq. The
-// name stays the same from call to call, so that loading a package again
-// into the same module replaces what the earlier load defined.
-//
-// Empty when the module name holds a separator, which would place the file
-// in a subdirectory of the scratch directory rather than in it.
-std::string scratch_file_name(const std::string& file, const std::string& module);
+// A name for a new scratch file in `directory`: "/", "prolog-embed-", this
+// process's id, "-", a number that no earlier call of this process has
+// given, and ".iq". No two loads of one process are given the same name,
+// and loads of different processes differ in the process id, so that loads
+// running at the same time never share a file. A leftover of an earlier
+// process with the same id can still hold the name: creating the file
+// exclusively then fails, and the caller asks again.
+std::string scratch_file_name(const std::string& directory);
 
 }  // namespace prolog
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <boost/filesystem.hpp>
 
@@ -43,9 +44,6 @@ class PackagedProgramsTest : public ::testing::Test {
   }
 
   std::string program(const std::string& name) const { return programs_.file(name); }
-  std::string scratch_file(const std::string& module) const {
-    return scratch_.file("rules.p" + module + ".iq");
-  }
   bool scratch_is_empty() const { return boost::filesystem::is_empty(scratch_.path()); }
 
   // Writes rules.p and packs it into rules.p.biq.
@@ -162,79 +160,53 @@ TEST_F(PackagedProgramsTest, AnIncompletelyWrittenScratchFileIsNotConsulted) {
   std::string source;
   for (int i = 0; i < 6000; ++i) source += "colour(c" + std::to_string(i % 10) + ").\n";
   compile(source);
-  ASSERT_LT(read_file(program("rules.p.biq")).size(), 4096u);
+  // Room for the package, not for its contents.
+  const std::size_t room = read_file(program("rules.p.iq")).size() / 2;
+  ASSERT_LT(read_file(program("rules.p.biq")).size(), room);
   ASSERT_TRUE(prolog_.assertz(module_, "colour", {"none"}));
   {
-    const FileSizeLimit limit(4096);
+    const FileSizeLimit limit(room);
     EXPECT_FALSE(prolog_.consult(module_, program("rules.p.biq")));
   }
   EXPECT_FALSE(has_colour(module_, "c0"));
   EXPECT_TRUE(scratch_is_empty());
 }
 
-TEST_F(PackagedProgramsTest, RemovesAScratchFileThatTheProgramMadeReadOnly) {
-  compile(
-      ":- prolog_load_context(source, File), chmod(File, -w), assertz(made_read_only(File)).\n"
-      "colour(red).\n");
-  ASSERT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
-  EXPECT_TRUE(prolog_.query(module_, "made_read_only", {scratch_file(module_)}));
-  EXPECT_TRUE(has_colour(module_, "red"));
-  EXPECT_TRUE(scratch_is_empty());
-}
-
-TEST_F(PackagedProgramsTest, ALeftoverScratchFileOfOurOwnIsReplaced) {
+// Scratch names that something else holds before the load (links, a
+// directory, another user's file): each is skipped, none is written
+// through, replaced or consulted, and the load takes a name of its own.
+TEST_F(PackagedProgramsTest, ScratchNamesTakenByOthersAreSkippedAndLeftAlone) {
   compile("colour(red).\n");
-  write_file(scratch_file(module_), "colour(leftover).\n");
-  EXPECT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
-  EXPECT_TRUE(has_colour(module_, "red"));
-  EXPECT_FALSE(has_colour(module_, "leftover"));
-  EXPECT_TRUE(scratch_is_empty());
-}
-
-// What another local user may have placed under the scratch name before the
-// load: none of it is written through, replaced or consulted.
-TEST_F(PackagedProgramsTest, WhatOthersPlacedUnderTheScratchNameIsLeftAlone) {
-  compile("colour(red).\n");
-  const std::string scratch = scratch_file(module_);
   const std::string target = program("target.p");
   const std::string planted = "colour(planted).\n";
   write_file(target, planted);
-  ASSERT_TRUE(prolog_.assertz(module_, "colour", {"none"}));
-
-  struct Case {
-    const char* what;
-    void (*plant)(const std::string& scratch, const std::string& target);
-    bool needs_root;
-  };
-  const Case cases[] = {
-      {"symbolic link",
-       [](const std::string& s, const std::string& t) { ASSERT_EQ(symlink(t.c_str(), s.c_str()), 0); },
-       false},
-      {"dangling symbolic link",
-       [](const std::string& s, const std::string& t) {
-         ASSERT_EQ(symlink((t + ".none").c_str(), s.c_str()), 0);
-       },
-       false},
-      {"directory",
-       [](const std::string& s, const std::string&) { ASSERT_EQ(mkdir(s.c_str(), 0700), 0); }, false},
-      {"another user's file",
-       [](const std::string& s, const std::string&) {
-         write_file(s, "colour(planted).\n");
-         ASSERT_EQ(chown(s.c_str(), 65534, 65534), 0);
-       },
-       true},
-  };
-  for (const Case& c : cases) {
-    if (c.needs_root && geteuid() != 0) continue;  // only root can give a file away
-    c.plant(scratch, target);
-    EXPECT_FALSE(prolog_.consult(module_, program("rules.p.biq"))) << c.what;
-    EXPECT_TRUE(file_exists(scratch)) << c.what;
-    boost::filesystem::remove_all(scratch);
+  std::vector<std::string> taken;
+  for (int n = 0; n < 40; ++n) {
+    const std::string name =
+        scratch_.file("prolog-embed-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".iq");
+    switch (n % 4) {
+      case 0: ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0); break;
+      case 1: ASSERT_EQ(symlink((target + ".none").c_str(), name.c_str()), 0); break;
+      case 2: ASSERT_EQ(mkdir(name.c_str(), 0700), 0); break;
+      default:
+        write_file(name, planted);
+        if (geteuid() == 0) {
+          ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+        }
+    }
+    taken.push_back(name);
   }
+
+  EXPECT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
+  EXPECT_TRUE(has_colour(module_, "red"));
+  EXPECT_FALSE(has_colour(module_, "planted"));
   EXPECT_EQ(read_file(target), planted);
   EXPECT_FALSE(file_exists(target + ".none"));
-  EXPECT_FALSE(has_colour(module_, "red"));
-  EXPECT_FALSE(has_colour(module_, "planted"));
+  for (const std::string& name : taken) {
+    EXPECT_TRUE(boost::filesystem::symlink_status(name).type() != boost::filesystem::file_not_found) << name;
+    boost::filesystem::remove_all(name);
+  }
+  EXPECT_TRUE(scratch_is_empty());
 }
 
 TEST_F(PackagedProgramsTest, AFailedCompilationLeavesTheOldPackage) {

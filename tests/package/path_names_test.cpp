@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <set>
 #include <string>
 
 #include "package/name_parts.h"
@@ -56,21 +58,16 @@ TEST(NamePartsTest, StemAndLastElement) {
   for (const auto& c : elements) EXPECT_EQ(prolog::last_element(c.first), c.second) << c.first;
 }
 
-TEST(ScratchFileNameTest, JoinsTheLastElementOfTheStemAndTheModule) {
-  TemporaryDirectory scratch;
-  ASSERT_EQ(setenv("TMPDIR", scratch.path().c_str(), 1), 0);
-  const std::pair<std::string, std::string> cases[] = {
-      {"C:\\progs\\rules.p.biq", "rules.pplan.iq"},
-      {"rules.pl", "rulesplan.iq"},
-      {"rules", "rulesplan.iq"},
-      {"rules.IQ", "rulesplan.iq"},
-      {"C:\\app.2\\rules", "appplan.iq"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(prolog::scratch_file_name(c.first, "plan"), scratch.file(c.second)) << c.first;
+TEST(ScratchFileNameTest, EveryCallGivesANewNameOfThisProcessInTheDirectory) {
+  const std::string prefix = "/scratch/prolog-embed-" + std::to_string(getpid()) + "-";
+  std::set<std::string> names;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = prolog::scratch_file_name("/scratch");
+    EXPECT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
+    EXPECT_EQ(name.substr(name.size() - 3), ".iq") << name;
+    names.insert(name);
   }
-  EXPECT_EQ(prolog::scratch_file_name("rules.biq", "a/b"), "");
-  EXPECT_EQ(prolog::scratch_file_name("rules.biq", "a\\b"), "");
+  EXPECT_EQ(names.size(), 1000u);
 }
 
 }  // namespace
