@@ -210,10 +210,34 @@ relative_load_goal((A,B), Dir, (A1,B1)) :-
     !,
     relative_load_goal(A, Dir, A1),
     relative_load_goal(B, Dir, B1).
-relative_load_goal(Goal, Dir, load_files(Files, [relative_to(Dir)|Options])) :-
-    load_goal(Goal, Files, Options),
-    !.
+relative_load_goal(Goal, Dir, load_files(Files, Options)) :-
+    load_goal(Goal, Specs, Options),
+    !,
+    (   is_list(Specs)
+    ->  maplist(resolved_spec(Dir), Specs, Files)
+    ;   resolved_spec(Dir, Specs, Files)
+    ).
 relative_load_goal(Goal, _, Goal).
+
+%   A file named by a relative path (not by an alias such as library(x)),
+%   as found in Dir; any other name stays as it is.
+
+resolved_spec(Dir, Spec, File) :-
+    relative_path_spec(Spec),
+    absolute_file_name(Spec, File,
+                       [ file_type(prolog), access(read),
+                         relative_to(Dir), file_errors(fail)
+                       ]),
+    !.
+resolved_spec(_, Spec, Spec).
+
+relative_path_spec(Spec) :-
+    (   atom(Spec)
+    ;   string(Spec)
+    ),
+    !,
+    \+ is_absolute_file_name(Spec).
+relative_path_spec(_/_).
 
 load_goal(ensure_loaded(F), F, [if(not_loaded)]).
 load_goal(consult(F), F, []).
@@ -237,7 +261,17 @@ system:term_expansion((:- Directive), (:- '$prolog_embed_directive'(Goal))) :-
     '$compilation_mode'(qlf),
     nonvar(Directive),
     \+ reader_directive(Directive),
+    \+ expanded_by_another_hook((:- Directive)),
     expand_goal(Directive, Goal).
+
+%   Libraries add their own expansions of directives to this hook (such as
+%   arithmetic_function/1); those come first.
+
+expanded_by_another_hook(Term) :-
+    clause(system:term_expansion(Term, _), Body, Ref),
+    \+ clause_property(Ref, module(prolog_embed_environment)),
+    catch(Body, _, fail),
+    !.
 
 reader_directive(module(_, _)).
 reader_directive(module(_, _, _)).
@@ -266,6 +300,23 @@ reader_directive('$prolog_embed_directive'(_)).
 user:qcompile(Module:Source) :-
     compile_program(Module, Source).
 
+%   A QLF file refers to each predicate that a clause calls by its module.
+%   A non-module program is therefore compiled in a module of this name,
+%   which sees everything the calling module sees, and the loader puts the
+%   name of the module it loads into in its place (the name is written
+%   once, as one atom record, in the QLF; see src/package/).
+
+compile_module('$prolog_embed_package_module').
+
+compile_module_for(Module, CompileModule) :-
+    compile_module(CompileModule),
+    (   import_module(CompileModule, Module)
+    ->  true
+    ;   forall(import_module(CompileModule, Old),
+               delete_import_module(CompileModule, Old)),
+        add_import_module(CompileModule, Module, start)
+    ).
+
 compile_program(Module, Spec) :-
     must_be(nonvar, Spec),
     absolute_file_name(Spec, Source, [access(read), file_errors(error)]),
@@ -290,7 +341,9 @@ compile_to(Module, Source, Qlf, Partial) :-
         ( retractall(compile_error(_)),
           assertz(compiling_package)
         ),
-        load_files(Module:Source, ['$qlf'(Qlf), if(true)]),
+        ( compile_module_for(Module, CompileModule),
+          load_files(CompileModule:Source, ['$qlf'(Qlf), if(true)])
+        ),
         retractall(compiling_package)),
     (   retract(compile_error(Error))
     ->  retractall(compile_error(_)),

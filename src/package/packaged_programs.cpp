@@ -7,6 +7,7 @@
 
 #include "bridge/fixed_texts.h"
 #include "bridge/frame_call.h"
+#include "package/compiled_module.h"
 #include "package/name_parts.h"
 #include "package/package_file.h"
 #include "package/path_forms.h"
@@ -73,6 +74,7 @@ bool consult_package(const std::string& module, const std::string& file) {
   const std::string package = unquoted_long_path(stem(file) + kPackageExtension);
   std::string contents;
   if (!succeeds([&] { read_package(package, contents, contents_limit()); })) return false;
+  if (!place_in_module(contents, module)) return false;
 
   // The scratch file is a program about to be run, in a directory others
   // may write to: it is created new, under a name no other load uses,

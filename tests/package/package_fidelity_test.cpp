@@ -1,0 +1,153 @@
+// A packaged program means what its source means: each program is loaded
+// once with the engine's own consult/1 of the source and once through
+// qcompile and the package, each in a fresh host process whose working
+// directory is elsewhere, and the answers are compared.
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temporary_directory.h"
+
+namespace {
+
+using prolog_test::run_child;
+using prolog_test::TemporaryDirectory;
+using prolog_test::write_file;
+
+struct Program {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> files;  // the first is the source, main.p
+  std::string goal;                                         // gives R
+  std::string expected;                                     // the list of every R
+};
+
+class PackageFidelityTest : public ::testing::Test {
+ protected:
+  std::string host(const std::vector<std::string>& arguments) {
+    const prolog_test::ChildResult result = run_child(PACKAGE_SCENARIOS, arguments);
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << result.output << result.errors;
+    std::string output = result.output;
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    return output;
+  }
+
+  // Loads `program` both ways and checks that both give what it expects.
+  void check(const Program& program) {
+    const TemporaryDirectory top;
+    const std::string sources = top.file("src"), elsewhere = top.file("run");
+    boost::filesystem::create_directories(sources);
+    boost::filesystem::create_directories(elsewhere);
+    for (const auto& file : program.files) {
+      boost::filesystem::create_directories(boost::filesystem::path(sources + "/" + file.first).parent_path());
+      write_file(sources + "/" + file.first, file.second);
+    }
+    const std::string state = PROLOG_EMBED_TEST_STATE;
+    const std::string source = sources + "/main.p";
+
+    const std::string direct = host({"run", state, elsewhere, "m", source, program.goal});
+    ASSERT_EQ(host({"compile", state, elsewhere, "c", source}), "compiled") << program.what;
+    const std::string packaged = host({"run", state, elsewhere, "m", sources + "/main.p.biq", program.goal});
+    EXPECT_EQ(direct, program.expected) << program.what << " (direct load)";
+    EXPECT_EQ(packaged, direct) << program.what;
+  }
+
+  void check_all(const std::vector<Program>& programs) {
+    for (const Program& program : programs) check(program);
+  }
+};
+
+TEST_F(PackageFidelityTest, DirectivesThatChangeReading) {
+  check_all({
+      {"var_prefix flag",
+       {{"main.p", ":- set_prolog_flag(var_prefix, true).\nt(Foo).\n"}},
+       "t(X), atom(X), R = X", "[Foo]"},
+      {"double_quotes flag",
+       {{"main.p", ":- set_prolog_flag(double_quotes, codes).\nt(\"ab\").\n"}},
+       "t(R)", "[[97,98]]"},
+      {"back_quotes flag",
+       {{"main.p", ":- set_prolog_flag(back_quotes, string).\nt(`ab`).\n"}},
+       "t(X), (string(X) -> R = string ; R = other)", "[string]"},
+      {"rational_syntax flag",
+       {{"main.p", ":- set_prolog_flag(rational_syntax, natural).\nt(1/3).\n"}},
+       "t(X), (rational(X), \\+ integer(X) -> R = rational ; R = other)", "[rational]"},
+      {"operators from an included file",
+       {{"main.p", ":- include(ops).\nrule(a ===> b).\n"}, {"ops.pl", ":- op(700, xfx, ===>).\n"}},
+       "rule(X), X =.. R", "[[===>,a,b]]"},
+      {"Latin-1 encoding",
+       {{"main.p", ":- encoding(iso_latin_1).\nword('caf\xe9').\n"}},
+       "word(W), atom_codes(W, R)", "[[99,97,102,233]]"},
+      {"conditional compilation",
+       {{"main.p",
+         ":- if(fail).\n:- include(missing).\nbad syntax ( .\n:- elif(true).\nok(elif).\n"
+         ":- else.\nok(else).\n:- endif.\n"}},
+       "ok(R)", "[elif]"},
+      {"quasi-quotation syntax of the program's own",
+       {{"main.p",
+         ":- use_module(library(quasi_quotations)).\n:- quasi_quotation_syntax(shout).\n"
+         "shout(Content, _, _, Upper) :- with_quasi_quotation_input(Content, In, read_string(In, _, S)),\n"
+         "  string_upper(S, Upper).\nt({|shout||hello|}).\n"}},
+       "t(R)", "[HELLO]"},
+  });
+}
+
+TEST_F(PackageFidelityTest, ExpansionsAndLibraries) {
+  check_all({
+      {"term expansion",
+       {{"main.p", "term_expansion(gen(N), Cs) :- findall(num(I), between(1, N, I), Cs).\ngen(3).\n"}},
+       "num(R)", "[1,2,3]"},
+      {"goal expansion",
+       {{"main.p", "goal_expansion(answer(X), X = 42).\nt(R) :- answer(R).\n"}}, "t(R)", "[42]"},
+      {"arithmetic function",
+       {{"main.p", ":- arithmetic_function(twice/1).\ntwice(X, Y) :- Y is 2 * X.\nt(R) :- R is twice(21).\n"}},
+       "t(R)", "[42]"},
+      {"DCG rules",
+       {{"main.p", "greeting --> [hello], who.\nwho --> [world].\nwho --> [you].\n"}},
+       "phrase(greeting, [hello, R])", "[world,you]"},
+      {"a library the program loads",
+       {{"main.p", ":- use_module(library(dcg/basics)).\nt(R) :- phrase(integer(R), `42`).\n"}},
+       "t(R)", "[42]"},
+  });
+}
+
+TEST_F(PackageFidelityTest, DirectivesActInTheModuleLoadedInto) {
+  check_all({
+      {"assertz in a directive",
+       {{"main.p", ":- assertz(marker(here)).\n"}},
+       "marker(X), (catch(user:marker(_), _, fail) -> R = user-X ; R = X)", "[here]"},
+      {"dynamic declaration",
+       {{"main.p", ":- dynamic counter/1.\ncounter(0).\n"}},
+       "retract(counter(R)), assertz(counter(1))", "[0]"},
+      {"initialization goal",
+       {{"main.p", ":- initialization(assertz(inited(yes))).\n"}}, "inited(R)", "[yes]"},
+      {"module of the load context",
+       {{"main.p", ":- prolog_load_context(module, M), assertz(loaded_into(M)).\n"}},
+       "loaded_into(R)", "[m]"},
+      {"a module file",
+       {{"main.p", ":- module(mm, [p/1]).\np(X) :- q(X).\nq(one).\n"}}, "p(R)", "[one]"},
+  });
+}
+
+TEST_F(PackageFidelityTest, RelativeLoadsResolveBesideTheSource) {
+  check_all({
+      {"ensure_loaded, use_module and consult of files beside the source",
+       {{"main.p", ":- ensure_loaded(helper).\n:- use_module(lib/mod).\n:- consult(other).\n"},
+        {"helper.pl", "helper(h).\n"},
+        {"lib/mod.pl", ":- module(mod, [m1/1]).\nm1(m).\n"},
+        {"other.pl", "other(o).\n"}},
+       "helper(X), m1(Y), other(Z), R = [X, Y, Z]", "[[h,m,o]]"},
+      {"the load context directory",
+       {{"main.p", ":- prolog_load_context(directory, D), file_base_name(D, B), assertz(dir(B)).\n"}},
+       "dir(R)", "[src]"},
+      {"source_file names the source or the package",
+       {{"main.p", "t.\n"}},
+       "source_file(m:t, F), file_base_name(F, R)", "[main.p]"},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// A host process that compiles and loads programs, for the tests that need a
+// fresh runtime for each step or several hosts at once. package tests run
+// it as a child process.
+//
+//   package_scenarios compile STATE DIRECTORY MODULE SOURCE
+//   package_scenarios run STATE DIRECTORY MODULE FILE GOAL
+//   package_scenarios repeat STATE MODULE PACKAGE ROUNDS GOAL
+//
+// Each works with DIRECTORY as its working directory. compile runs
+// qcompile; run loads FILE into MODULE (a name ending in ".p" with the
+// engine's own consult/1, any other through CInterpreter::consult) and
+// prints the list of every R that GOAL gives; repeat loads PACKAGE ROUNDS
+// times and checks GOAL after each load. A prolog::exception is printed as
+// "exception: " and its text, on standard output, with exit status 0.
+
+#include <SWI-Prolog.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <prolog/prolog.h>
+
+namespace {
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The list of all solutions for R of `goal` in `module`, as write/1 writes
+// it; the goal runs through the engine's own interface, so that it can be
+// any goal text.
+std::string solutions(const std::string& module, const std::string& goal) {
+  const std::string text = "catch(findall(R, (" + goal + "), Rs), E, Rs = E)";
+  fid_t frame = PL_open_foreign_frame();
+  term_t query = PL_new_term_ref();
+  term_t found = PL_new_term_ref();
+  char* chars = nullptr;
+  std::string result = "no solution";
+  if (PL_chars_to_term(text.c_str(), query) &&
+      PL_call(query, PL_new_module(PL_new_atom(module.c_str()))) && PL_get_arg(1, query, found) &&
+      PL_get_arg(3, found, found) &&
+      PL_get_chars(found, &chars, CVT_WRITE | BUF_STACK)) {
+    result = chars;
+  }
+  PL_discard_foreign_frame(frame);
+  return result;
+}
+
+bool load(prolog::CInterpreter& prolog, const std::string& module, const std::string& file) {
+  if (ends_with(file, ".p")) return prolog.query(module, "consult", {file});
+  return prolog.consult(module, file);
+}
+
+int compile(const std::string& module, const std::string& source) {
+  prolog::CInterpreter prolog;
+  std::cout << (prolog.qcompile(module, source) ? "compiled" : "false") << "\n";
+  return 0;
+}
+
+int run(const std::string& module, const std::string& file, const std::string& goal) {
+  prolog::CInterpreter prolog;
+  if (!load(prolog, module, file)) {
+    std::cout << "false\n";
+    return 0;
+  }
+  std::cout << solutions(module, goal) << "\n";
+  return 0;
+}
+
+int repeat(const std::string& module, const std::string& package, int rounds, const std::string& goal) {
+  prolog::CInterpreter prolog;
+  for (int round = 0; round < rounds; ++round) {
+    if (!prolog.consult(module, package)) {
+      std::cout << "round " << round << ": false\n";
+      return 1;
+    }
+    if (solutions(module, goal) == "[]") {
+      std::cout << "round " << round << ": nothing loaded\n";
+      return 1;
+    }
+  }
+  std::cout << "loaded " << rounds << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 5) {
+    std::cerr << "usage: see the header of package_scenarios.cpp\n";
+    return 2;
+  }
+  const std::string& scenario = args[0];
+  try {
+    prolog::CBasePrologEngine runtime(args[1]);
+    if (scenario == "repeat" && args.size() == 6) return repeat(args[2], args[3], std::stoi(args[4]), args[5]);
+    if (::chdir(args[2].c_str()) != 0) return 2;
+    if (scenario == "compile" && args.size() == 5) return compile(args[3], args[4]);
+    if (scenario == "run" && args.size() == 6) return run(args[3], args[4], args[5]);
+  } catch (const prolog::exception& error) {
+    std::cout << "exception: " << error.what() << "\n";
+    return 0;
+  } catch (const PlError& error) {
+    std::cout << "PlError: " << error.message << "\n";
+    return 3;
+  }
+  std::cerr << "unknown scenario\n";
+  return 2;
+}
