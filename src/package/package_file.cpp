@@ -37,10 +37,16 @@ void write_package(const std::string& path, const std::string& contents) {
 
 void read_package(const std::string& path, std::string& contents, std::uint64_t limit) {
   if (!names_package_file(path)) throw std::runtime_error("File doesn't exist");
-  // A file that cannot be read gives no bytes, which no package is.
+  // A file that cannot be read gives no bytes, which no package is. The
+  // mapped view is unscrambled as it is copied: one pass over the bytes.
   std::string bytes;
-  read_whole_file(native_long_path(path), bytes);
-  scramble_bytes(bytes);
+  {
+    const MappedFile file(native_long_path(path));
+    if (file.size() > 0) {
+      bytes.resize(file.size());
+      scramble_copy(file.data(), &bytes[0], file.size());
+    }
+  }
   contents = decompress_text(bytes, limit);
 }
 

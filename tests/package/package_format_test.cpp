@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -94,6 +95,36 @@ TEST(ScrambleBytesTest, IsItsOwnInverseAndKeyedByPositionOnly) {
   std::string prefix = original.substr(0, 10);
   prolog::scramble_bytes(prefix);
   EXPECT_EQ(prefix, scrambled.substr(0, 10));
+}
+
+// The generator as docs/package_format.md gives it, one byte at a time.
+std::string scrambled_by_definition(const std::string& bytes) {
+  std::uint32_t state = 0x9E3779B9u;
+  std::string result = bytes;
+  for (char& byte : result) {
+    byte = static_cast<char>(static_cast<unsigned char>(byte) ^ ((state * state) >> 16));
+    state = state * 1664525u + 1013904223u;
+  }
+  return result;
+}
+
+TEST(ScrambleBytesTest, IsTheDocumentedGeneratorAtEveryLengthAndAlignment) {
+  const std::string original = random_bytes(1100);
+  for (std::size_t length = 0; length <= 300; ++length) {
+    std::string bytes = original.substr(0, length);
+    prolog::scramble_bytes(bytes);
+    ASSERT_EQ(bytes, scrambled_by_definition(original.substr(0, length))) << "length " << length;
+  }
+  // From and to positions of every alignment, and in place.
+  for (std::size_t offset = 0; offset < 40; ++offset) {
+    std::string output(1000 + offset, '\0');
+    prolog::scramble_copy(original.data() + offset, &output[offset], 1000);
+    ASSERT_EQ(output.substr(offset), scrambled_by_definition(original.substr(offset, 1000)))
+        << "offset " << offset;
+    std::string in_place = original.substr(offset, 1000);
+    prolog::scramble_copy(in_place.data(), &in_place[0], in_place.size());
+    ASSERT_EQ(in_place, output.substr(offset)) << "offset " << offset;
+  }
 }
 
 TEST(CompressTextTest, IsTheZlibStreamFollowedByTheLittleEndianLength) {
