@@ -21,8 +21,9 @@ set(CPACK_INSTALL_PREFIX "${CPACK_PACKAGING_INSTALL_PREFIX}")
 
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(CPACK_DEBIAN_PACKAGE_SECTION "libdevel")
+# The long description, below the summary line; CPack indents it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${PROJECT_DESCRIPTION}.\n The library, its headers, its CMake package and pkg-config file, a default\n saved state and the API reference.")
+  "The library, its headers, its CMake package and pkg-config file, a default\nsaved state and the API reference.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Debian ships libraries without their debugging symbols.
 set(CPACK_STRIP_FILES ON)
