@@ -29,15 +29,19 @@ namespace prolog {
 ///
 /// Thread-safety: use only on the thread that created it; queries of one
 /// thread nest strictly (a query opened while another is open is destroyed
-/// first).
+/// first, or has ended before the outer one is stepped, which then ends it
+/// for good).
 ///
 /// Throws (constructors): prolog::exception when the thread has no engine;
 /// PlException for a goal text that cannot be read (its term is a string
-/// holding the syntax error's message, so its text is that message);
-/// PlTypeError for a goal that is
-/// neither an atom nor a compound; PlResourceError when the engine cannot
-/// make the argument vector. The object is then not constructed and nothing
-/// stays open. The engine query itself is opened by the first begin() (or
+/// holding the syntax error's message, so its text is that message), and
+/// for an arity beyond the engine's max_procedure_arity (a representation
+/// error); PlDomainError for a goal text that is not exactly one term, and
+/// for a negative arity; PlTypeError for a goal that is neither an atom nor
+/// a compound; PlResourceError when the engine cannot make the argument
+/// vector. The object is then not constructed and nothing stays open; the
+/// exception's term stays readable until the next failed construction on
+/// the thread. The engine query itself is opened by the first begin() (or
 /// empty()).
 class PROLOG_EMBED_API CQuery {
  public:

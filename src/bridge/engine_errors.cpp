@@ -54,6 +54,16 @@ void raise_domain_error(term_t expected, term_t culprit) {
   throw PlDomainError(PlTerm(error));
 }
 
+void raise_representation_error(const char* what) {
+  term_t error = new_term_ref();
+  if (!PL_unify_term(error, PL_FUNCTOR_CHARS, "error", 2,
+                     PL_FUNCTOR_CHARS, "representation_error", 1, PL_CHARS, what,
+                     PL_VARIABLE)) {
+    raise_resource_error("memory");
+  }
+  throw PlException(PlTerm(error));
+}
+
 void raise_goal_text_error(term_t expected, const std::string& text) {
   term_t culprit = new_term_ref();
   if (!put_text_string(culprit, text)) raise_resource_error("memory");

@@ -28,6 +28,9 @@ namespace prolog {
 [[noreturn]] void raise_type_error(const char* expected, term_t culprit);
 [[noreturn]] void raise_domain_error(term_t expected, term_t culprit);
 [[noreturn]] void raise_termv_domain_error(int size, int index);
+// PlException error(representation_error(what), _), for a count beyond one
+// of the engine's limits.
+[[noreturn]] void raise_representation_error(const char* what);
 // PlDomainError error(domain_error(expected, "text"), _), the culprit a goal
 // text as a string, for a text that reads as something other than expected.
 [[noreturn]] void raise_goal_text_error(term_t expected, const std::string& text);

@@ -9,6 +9,19 @@
 #include "bridge/prolog_exception.h"
 
 namespace prolog {
+namespace {
+
+const char kWrapperName[] = "$single";
+
+// The argument of '$single'(X) when `wrapped` is exactly that term.
+bool wrapper_argument(term_t wrapped, term_t argument) {
+  atom_t name;
+  size_t arity;
+  return PL_get_name_arity(wrapped, &name, &arity) && arity == 1 &&
+         std::string(PL_atom_chars(name)) == kWrapperName && PL_get_arg(1, wrapped, argument);
+}
+
+}  // namespace
 
 term_t read_term_text(const std::string& text) {
   term_t term = new_term_ref();
@@ -22,20 +35,63 @@ term_t read_term_text(const std::string& text) {
   return term;
 }
 
+bool plainly_bracketed(const std::string& text) {
+  long depth = 0;
+  char previous = 0;
+  for (const char c : text) {
+    switch (c) {
+      case '\'': case '"': case '`': case '%':
+        return false;
+      case '*':
+        if (previous == '/') return false;
+        break;
+      case '(': case '[': case '{':
+        ++depth;
+        break;
+      case ')': case ']': case '}':
+        if (--depth < 0) return false;
+        break;
+      default:
+        break;
+    }
+    previous = c;
+  }
+  return depth == 0;
+}
+
+bool terms_are_variants(term_t first, term_t second) {
+  static const predicate_t variant = PL_predicate("=@=", 2, "system");
+  term_t arguments = new_term_refs(2);
+  const bool same = PL_put_term(arguments, first) && PL_put_term(arguments + 1, second) &&
+                    PL_call_predicate(nullptr, PL_Q_NODEBUG | PL_Q_CATCH_EXCEPTION, variant,
+                                      arguments);
+  PL_reset_term_refs(arguments);
+  return same;
+}
+
 term_t read_single_term_text(const std::string& text) {
   // Inside parentheses a full stop ends nothing, so a text of two terms is
   // a syntax error here; the doubled parentheses admit operators of any
-  // priority, so a text of one term reads as it would alone.
-  const std::string wrapped = "'$single'((" + text + "\n))";
+  // priority, so a text of one term reads as it would alone. A text that
+  // closes the wrapper's parentheses itself can still make it read as
+  // '$single'(X) for some X, so unless the text plainly stays inside them,
+  // X must also be what the text reads as alone.
+  const std::string wrapped = std::string("'") + kWrapperName + "'((" + text + "\n))";
   term_t term = new_term_ref();
   term_t argument = new_term_ref();
   if (PL_put_term_from_chars(term, kTextRepresentation, wrapped.size(), wrapped.data()) &&
-      PL_get_arg(1, term, argument)) {
-    return argument;
+      wrapper_argument(term, argument)) {
+    if (plainly_bracketed(text)) return argument;
+    term_t alone = new_term_ref();
+    if (PL_put_term_from_chars(alone, kTextRepresentation, text.size(), text.data()) &&
+        terms_are_variants(argument, alone)) {
+      PL_reset_term_refs(alone);
+      return argument;
+    }
   }
   PL_clear_exception();
   // The text alone gives the syntax error in the host's own terms, or, when
-  // it reads, shows that it holds more than one term.
+  // it reads, shows that it is not one term on its own.
   PL_reset_term_refs(term);
   read_term_text(text);
   term_t expected = new_term_ref();
@@ -59,7 +115,9 @@ const char kTermString[] = "term_string";
 
 term_t read_query_text(const std::string& text) {
   try {
-    return read_term_text(text);
+    return read_single_term_text(text);
+  } catch (const PlDomainError&) {
+    throw;  // more than one term: its own error says so
   } catch (const PlException& error) {
     raise_message(to_prolog_exception(error).what());
   }

@@ -40,6 +40,23 @@ const char* problem_text(StateProblem problem) {
   return "cannot be used";
 }
 
+// Stops the engine's gc thread and has garbage collected by the threads
+// that make it from here on. PL_cleanup ends the engine's threads, and the
+// gc thread, busy with atoms or clauses, could crash while the runtime was
+// torn down under it, or fail to stop in time ("Failed to stop Prolog
+// threads"). Joining it before shutting down leaves no thread to stop.
+void stop_gc_thread() {
+  if (PL_thread_self() < 0) return;
+  const fid_t frame = PL_open_foreign_frame();
+  if (!frame) return;
+  const predicate_t stop = PL_predicate("set_prolog_gc_thread", 1, "system");
+  const term_t status = PL_new_term_ref();
+  if (status && PL_put_atom_chars(status, "false")) {
+    PL_call_predicate(nullptr, PL_Q_NODEBUG | PL_Q_CATCH_EXCEPTION, stop, status);
+  }
+  PL_discard_foreign_frame(frame);
+}
+
 }  // namespace
 
 // The start-up arguments and the engine object. The vector and the path
@@ -62,6 +79,7 @@ class PROLOG_EMBED_LOCAL CBasePrologEngine::Impl {
   }
 
   ~Impl() {
+    stop_gc_thread();
     engine_.reset();  // PL_cleanup
     argv_.reset();
     path_copy_.reset();

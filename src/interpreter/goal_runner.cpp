@@ -3,6 +3,7 @@
 #include <prolog/text.h>
 
 #include "bridge/engine_errors.h"
+#include "bridge/engine_limits.h"
 #include "bridge/frame_call.h"
 #include "bridge/handle_cache.h"
 #include "bridge/predicate_call.h"
@@ -43,6 +44,7 @@ PlTerm text2term(const std::string& text) {
 bool CInterpreter::Impl::call_predicate(const std::string& module, const std::string& predicate,
                                         const std::vector<std::string>& args) {
   return run_in_frame([&](RaisedException& raised) {
+    require_procedure_arity(static_cast<long>(args.size()));
     const size_t arity = args.size();
     // One more reference, after the arguments, for an exception's term.
     term_t arguments = new_term_refs(static_cast<int>(arity) + 1);
@@ -61,10 +63,11 @@ bool CInterpreter::Impl::call_goal(const std::string& module, const std::string&
 }
 
 bool CInterpreter::Impl::call_goal(const std::string& module, const std::string& predicate,
-                                   const std::string& goal, const std::string& name, int arity) {
+                                   const std::string& goal, const std::string& name,
+                                   const std::vector<std::string>& args, int arity) {
   return run_in_frame([&](RaisedException& raised) {
     term_t term = read_single_term_text(goal);
-    require_goal_shape(term, name, arity, goal);
+    require_goal_shape(term, name, args, arity, goal);
     return call_first_solution(cached_predicate(module, predicate, 1), term, raised);
   });
 }

@@ -30,7 +30,8 @@ class PROLOG_EMBED_LOCAL CInterpreter::Impl {
   Impl& operator=(const Impl&) = delete;
 
   // predicate(T1, ..., Tn) in `module`, Ti the term text2term makes of
-  // args[i].
+  // args[i]. More arguments than a predicate can have are refused before
+  // any term is made.
   bool call_predicate(const std::string& module, const std::string& predicate,
                       const std::vector<std::string>& args);
 
@@ -39,11 +40,14 @@ class PROLOG_EMBED_LOCAL CInterpreter::Impl {
   bool call_goal(const std::string& module, const std::string& predicate,
                  const std::string& goal);
 
-  // As call_goal, but the term read must be name/arity: otherwise nothing
+  // As call_goal, but `goal` is the text built from `name` and the argument
+  // texts `args`, and the term read must be name/arity whose arguments are
+  // what those texts read as alone (require_goal_shape): otherwise nothing
   // runs and the exception carries a domain error naming the goal text.
   // This keeps argument texts from changing the goal's structure.
   bool call_goal(const std::string& module, const std::string& predicate,
-                 const std::string& goal, const std::string& name, int arity);
+                 const std::string& goal, const std::string& name,
+                 const std::vector<std::string>& args, int arity);
 
   // predicate(Atom, Term): Atom the atom whose name is `text`, Term read from
   // `term_text`.

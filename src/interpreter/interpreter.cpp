@@ -1,5 +1,7 @@
 #include <prolog/interpreter.h>
 
+#include "bridge/engine_limits.h"
+#include "bridge/file_names.h"
 #include "bridge/fixed_texts.h"
 #include "bridge/frame_call.h"
 #include "interpreter/goal_runner.h"
@@ -18,6 +20,17 @@ bool names_compiled_file(const std::string& file) {
   return dot != std::string::npos && file.compare(dot, std::string::npos, kCompiledExtension) == 0;
 }
 
+// Refuses, before any goal text is built, a fact or pattern of more
+// arguments than a predicate can have: the text of retractall(p, {}, 2^31-1)
+// alone would take gigabytes.
+void require_fact_arity(long arity) {
+  if (procedure_arity_allowed(arity < 0 ? 0 : arity)) return;
+  run_in_frame([&](RaisedException&) {
+    require_procedure_arity(arity < 0 ? 0 : arity);
+    return true;
+  });
+}
+
 }  // namespace
 
 namespace base {
@@ -29,6 +42,7 @@ CInterpreter::CInterpreter() : impl_(new Impl) {}
 CInterpreter::~CInterpreter() = default;
 
 bool CInterpreter::consult(const std::string& module, const std::string& file) {
+  require_file_name(file);
   if (names_compiled_file(file)) {
     return call_with_atom(module, kConsultPredicate, file);
   }
@@ -37,15 +51,17 @@ bool CInterpreter::consult(const std::string& module, const std::string& file) {
 
 bool CInterpreter::assertz(const std::string& module, const std::string& predicate,
                            const std::vector<std::string>& args) {
-  return impl_->call_goal(module, kAssertzPredicate, fact_text(predicate, args), predicate,
+  require_fact_arity(static_cast<long>(args.size()));
+  return impl_->call_goal(module, kAssertzPredicate, fact_text(predicate, args), predicate, args,
                           static_cast<int>(args.size()));
 }
 
 bool CInterpreter::retractall(const std::string& module, const std::string& predicate,
                               const std::vector<std::string>& args, int arity) {
-  const int count = static_cast<int>(args.size());
-  return impl_->call_goal(module, kRetractallPredicate, pattern_text(predicate, args, arity), predicate,
-                          count > arity ? count : arity);
+  const long count = static_cast<long>(args.size());
+  require_fact_arity(count > arity ? count : arity);
+  return impl_->call_goal(module, kRetractallPredicate, pattern_text(predicate, args, arity),
+                          predicate, args, static_cast<int>(count > arity ? count : arity));
 }
 
 bool CInterpreter::query(const std::string& module, const std::string& predicate,
@@ -54,10 +70,12 @@ bool CInterpreter::query(const std::string& module, const std::string& predicate
 }
 
 bool CInterpreter::qcompile(const std::string& module, const std::string& file) {
+  require_file_name(file);
   return compile_package(module, file);
 }
 
 bool CInterpreter::qsave(const std::string& module, const std::string& file) {
+  require_file_name(file);
   return impl_->call_with_atom_and_term(module, kQsaveProgramPredicate, file, kSaveOptions);
 }
 

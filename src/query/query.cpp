@@ -7,6 +7,7 @@
 #include "bridge/attached_engine.h"
 #include "bridge/engine_errors.h"
 #include "bridge/handle_cache.h"
+#include "bridge/engine_limits.h"
 #include "bridge/prolog_exception.h"
 #include "bridge/term_reading.h"
 #include "bridge/text_conversion.h"
@@ -78,12 +79,24 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module, KeepArgum
   }
 }
 
+CQuery::Impl::Impl(const std::string& name, int arity, const std::string& module) {
+  try {
+    // Checked before the template text is made: a negative arity would
+    // give name() and so the predicate name/0.
+    require_procedure_arity(arity);
+    open(read_query_text(template_text(name, arity)), module, false);
+  } catch (const PlException&) {
+    RecordedException::record_current();
+  }
+}
+
 void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) {
   std::string goal_module = module;
   if (keep) goal_term = strip_module(goal_term, goal_module);
   atom_t name;
   size_t arity;
   if (!PL_get_name_arity(goal_term, &name, &arity)) raise_type_error("compound", goal_term);
+  require_procedure_arity(static_cast<long>(arity));
   terms_.emplace(static_cast<int>(arity));
   // Otherwise only the principal functor counts: the arguments stay fresh
   // variables.
@@ -129,11 +142,23 @@ void CQuery::Impl::close() {
   qid_ = 0;
 }
 
-bool CQuery::Impl::next() {
+void CQuery::Impl::require_own_thread() const {
+  if (!attached_engine()) refuse_step("no Prolog engine on this thread (the runtime is gone)");
   if (PL_thread_self() != thread_) refuse_step("it belongs to another thread");
+}
+
+bool CQuery::Impl::next() {
+  require_own_thread();
   if (abandoned_) refuse_step("a query opened before it on this thread was ended first");
   if (t_live_queries.empty() || t_live_queries.back() != this) {
-    refuse_step("a query opened after it on this thread is still open");
+    // Queries opened after this one whose engine queries have ended (or
+    // never began) stand only in the way of its frame order: they are
+    // ended, as if this one had been cut or destroyed first.
+    auto self = std::find(t_live_queries.begin(), t_live_queries.end(), this);
+    if (std::any_of(self + 1, t_live_queries.end(), [](const Impl* inner) { return inner->qid_ != 0; })) {
+      refuse_step("a query opened after it on this thread is still open");
+    }
+    abandon_inner_queries();
   }
   if (state_ == State::unopened) {
     qid_ = PL_open_query(predicate_.module, PL_Q_CATCH_EXCEPTION, predicate_.predicate,
@@ -170,7 +195,7 @@ const CTerms& CQuery::Impl::variables() const {
 }
 
 void CQuery::Impl::cut() {
-  if (PL_thread_self() != thread_) refuse_step("it belongs to another thread");
+  require_own_thread();
   if (qid_) {
     abandon_inner_queries();
     PL_cut_query(qid_);
@@ -187,8 +212,13 @@ CQuery::CQuery(const std::string& goal, const std::string& module) {
   }
 }
 
-CQuery::CQuery(const std::string& name, int arity, const std::string& module)
-    : CQuery(template_text(name, arity), module) {}
+CQuery::CQuery(const std::string& name, int arity, const std::string& module) {
+  try {
+    impl_.reset(new Impl(name, arity, module));
+  } catch (const RecordedException& error) {
+    error.rethrow();
+  }
+}
 
 CQuery::~CQuery() = default;
 

@@ -30,9 +30,10 @@ namespace prolog {
 // The engine aborts the process when a query is stepped while one opened
 // after it is still open, or when a query's frame is discarded under one
 // opened inside it. The queries of a thread are kept in a list, innermost
-// last: stepping any but the innermost is refused, and a query destroyed or
-// cut out of order first ends the queries opened inside it, which then
-// refuse to step.
+// last: stepping any but the innermost is refused while a later one has its
+// engine query open; otherwise, and when a query is destroyed or cut out of
+// order, the queries opened inside it are ended first, and then refuse to
+// step.
 class PROLOG_EMBED_LOCAL CQuery::Impl {
  public:
   // Opens the query over the predicate that `goal` names in `module`.
@@ -43,6 +44,9 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // goal's named variables (CGoalQuery). Throws as the other constructor.
   struct KeepArguments {};
   Impl(const std::string& goal, const std::string& module, KeepArguments);
+  // The same for the goal text template_text(name, arity); an arity that
+  // no predicate can have is refused.
+  Impl(const std::string& name, int arity, const std::string& module);
   ~Impl();
 
   Impl(const Impl&) = delete;
@@ -53,8 +57,9 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // bindings are undone). Once the query is exhausted, cut or has raised,
   // it answers false without asking the engine again.
   // Throws: prolog::exception for an exception the goal raises, made before
-  // the engine query ends, and when the query may not be stepped now (on
-  // another thread, inside a later query, or ended with an outer one);
+  // the engine query ends, and when the query may not be stepped now (no
+  // engine, on another thread, inside a later query whose engine query is
+  // open, or ended with an outer one);
   // PlResourceError when the engine cannot open it.
   bool next();
 
@@ -76,6 +81,8 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // Makes the argument vector for `goal_term` (fresh variables unless
   // `keep` is set), looks the predicate up and joins the thread's queries.
   void open(term_t goal_term, const std::string& module, bool keep);
+  // Refuses a step or a cut without an engine or on another thread.
+  void require_own_thread() const;
 
   // Ends the engine query, undoing its bindings.
   void close();

@@ -3,8 +3,48 @@
 #include <prolog/swi_interface.h>
 
 #include "bridge/engine_errors.h"
+#include "bridge/term_reading.h"
 
 namespace prolog {
+namespace {
+
+// The reference the last rethrown term of this thread was put in, and a
+// record of that term.
+thread_local term_t t_last_reference = 0;
+thread_local record_t t_last_term = nullptr;
+
+// A reference of the calling frame for a rethrown term. A host that makes
+// failing queries outside any frame of its own would otherwise keep one
+// more reference and term for each until the thread ends: the last one's
+// reference is used again while nothing has been made after it and it
+// still holds the term put there.
+term_t reference_for_rethrow() {
+  term_t fresh = new_term_ref();
+  if (t_last_reference && fresh == t_last_reference + 1 && t_last_term &&
+      PL_recorded(t_last_term, fresh) && terms_are_variants(fresh, t_last_reference)) {
+    PL_reset_term_refs(fresh);
+    return t_last_reference;
+  }
+  t_last_reference = fresh;
+  return fresh;
+}
+
+void remember_rethrown(term_t term) {
+  if (t_last_term) PL_erase(t_last_term);
+  t_last_term = PL_record(term);
+}
+
+// Throws `error` made on `term`. The interface's exception classes make a
+// term reference of their own before they take the one they are given;
+// that one is released again, so the term's reference is the last one.
+template <typename Error>
+[[noreturn]] void throw_on(term_t term) {
+  Error error{PlTerm(term)};
+  PL_reset_term_refs(term + 1);
+  throw error;
+}
+
+}  // namespace
 
 RecordedException::RecordedException(Kind kind, term_t term)
     : kind_(kind),
@@ -27,22 +67,22 @@ void RecordedException::record_current() {
 }
 
 void RecordedException::rethrow() const {
-  term_t term = new_term_ref();
+  term_t term = reference_for_rethrow();
   if (!record_ || !PL_recorded(static_cast<record_t>(record_.get()), term)) {
     raise_resource_error("memory");
   }
-  const PlTerm error(term);
+  remember_rethrown(term);
   switch (kind_) {
     case Kind::type:
-      throw PlTypeError(error);
+      throw_on<PlTypeError>(term);
     case Kind::domain:
-      throw PlDomainError(error);
+      throw_on<PlDomainError>(term);
     case Kind::resource:
-      throw PlResourceError(error);
+      throw_on<PlResourceError>(term);
     case Kind::plain:
       break;
   }
-  throw PlException(error);
+  throw_on<PlException>(term);
 }
 
 }  // namespace prolog

@@ -54,13 +54,28 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
   return true;
 }
 
+// Throws PlTypeError for a term that has no Latin-1 text. The culprit is
+// the term's text with "?" for each character beyond Latin-1: the message
+// the host reads is Latin-1 text too, and could not be made of the term
+// itself.
+[[noreturn]] void raise_no_latin1_text(term_t term) {
+  std::string shown;
+  term_t culprit = new_term_ref();
+  if (!get_latin1_text_lossy(term, kTermTextFlags, shown) ||
+      !PL_put_atom_nchars(culprit, shown.size(), shown.data())) {
+    PL_clear_exception();
+    raise_type_error("text", term);
+  }
+  raise_type_error("text", culprit);
+}
+
 }  // namespace
 
 std::string term_text(term_t term) {
   std::string text;
   if (get_plain_atom_text(term, text)) return text;
   if (!PL_is_compound(term)) {
-    if (!get_latin1_text(term, kTermTextFlags, text)) raise_type_error("text", term);
+    if (!get_latin1_text(term, kTermTextFlags, text)) raise_no_latin1_text(term);
     return text;
   }
   // Everything made from here on is released on success; on failure it
@@ -71,13 +86,13 @@ std::string term_text(term_t term) {
   // cyclic term has no finite set of leaves; its written text stands.
   if (PL_is_acyclic(term)) {
     bool bracketed = false;
-    if (!leaf_texts(term, text, bracketed)) raise_type_error("text", term);
+    if (!leaf_texts(term, text, bracketed)) raise_no_latin1_text(term);
     if (!bracketed && !text.empty()) {
       PL_reset_term_refs(mark);
       return text;
     }
   }
-  if (!get_latin1_text(term, kTermTextFlags, text)) raise_type_error("text", term);
+  if (!get_latin1_text(term, kTermTextFlags, text)) raise_no_latin1_text(term);
   PL_reset_term_refs(mark);
   return text;
 }

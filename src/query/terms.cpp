@@ -27,6 +27,8 @@ CTerms::~CTerms() = default;
 int CTerms::arity() const { return static_cast<int>(terms_->size); }
 
 term_t CTerms::at(int index) const {
+  // The terms are gone with the runtime.
+  require_attached_engine();
   if (index < 0 || index >= arity()) raise_termv_domain_error(arity(), index);
   return terms_->a0 + static_cast<term_t>(index);
 }

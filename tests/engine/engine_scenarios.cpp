@@ -131,6 +131,18 @@ int outlive_runtime(const std::string& state) {
     return 1;
   } catch (const prolog::exception&) {
   }
+  try {
+    std::cout << (*solution)[0] << "\n";
+    return 1;
+  } catch (const prolog::exception& error) {
+    std::cout << "reading: " << error.what() << "\n";
+  }
+  try {
+    ++solution;
+    return 1;
+  } catch (const prolog::exception& error) {
+    std::cout << "stepping: " << error.what() << "\n";
+  }
   query.reset();
   std::cout << "outlived\n";
   return 0;
@@ -175,6 +187,15 @@ int library_predicates(const std::string& state, const std::string& program) {
   return 0;
 }
 
+// Leaves the engine's gc thread with atoms to collect at the moment the
+// runtime is shut down.
+int exit_after_garbage(const std::string& state, const std::string& program) {
+  prolog::CBasePrologEngine runtime(state);
+  prolog::CInterpreter prolog;
+  if (!prolog.consult("m", program)) return 1;
+  return prolog.query("m", "make_garbage", {}) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +210,7 @@ int main(int argc, char** argv) {
   if (scenario == "outlive-runtime" && args.size() == 2) return outlive_runtime(args[1]);
   if (scenario == "threads" && args.size() == 2) return threads(args[1]);
   if (scenario == "library-predicates" && args.size() == 3) return library_predicates(args[1], args[2]);
+  if (scenario == "exit-after-garbage" && args.size() == 3) return exit_after_garbage(args[1], args[2]);
   std::cerr << "unknown scenario\n";
   return 2;
 }

@@ -154,7 +154,9 @@ TEST(EngineAttachTest, NothingWorksWithoutARuntimeAndNothingCrashes) {
 
   ChildResult outlived = scenario({"outlive-runtime", kState});
   expect_clean_exit(outlived);
-  EXPECT_EQ(outlived.output, "outlived\n");
+  EXPECT_THAT(outlived.output, HasSubstr("reading: no Prolog engine on this thread"));
+  EXPECT_THAT(outlived.output, HasSubstr("stepping: the query cannot be stepped: no Prolog engine"));
+  EXPECT_THAT(outlived.output, HasSubstr("outlived\n"));
 }
 
 TEST(EngineAttachTest, AttachesTheMainThreadAndEightWorkersAtOnce) {
@@ -162,6 +164,22 @@ TEST(EngineAttachTest, AttachesTheMainThreadAndEightWorkersAtOnce) {
   expect_clean_exit(result);
   EXPECT_EQ(result.output, "good 10\n");
   EXPECT_EQ(result.errors, "");
+}
+
+// The engine's gc thread collects atoms while the runtime shuts down unless
+// it is stopped first; then now and then it crashed the exit, or the
+// shut-down complained that it could not stop the engine's threads.
+TEST(EngineShutDownTest, ExitsCleanlyWhileTheGcThreadHasWork) {
+  TemporaryDirectory directory;
+  const std::string program = directory.file("garbage.iq");
+  prolog_test::write_file(program,
+                          "make_garbage :- forall(between(1, 300000, I), atom_concat(g, I, _)).\n");
+  for (int run = 0; run < 30; ++run) {
+    ChildResult result = scenario({"exit-after-garbage", kState, program});
+    expect_clean_exit(result);
+    EXPECT_EQ(result.errors, "") << "run " << run;
+    if (HasFailure()) break;
+  }
 }
 
 TEST(EngineEnvironmentTest, LoadedProgramsUseLibraryPredicates) {

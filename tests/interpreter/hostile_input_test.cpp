@@ -1,0 +1,134 @@
+// Inputs a host may pass that once ended its process, named other files
+// than the ones given, or changed the goal an operation runs. Each is
+// refused with prolog::exception and the engine stays usable.
+
+#include <gmock/gmock.h>
+
+#include <climits>
+
+#include "support/interpreter_fixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string what_is_thrown(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const prolog::exception& error) {
+    return error.what();
+  }
+  return "no exception";
+}
+
+TEST_F(InterpreterTest, MoreArgumentsThanAPredicateCanHaveAreRefused) {
+  load("two(_, _).\n");
+  for (std::size_t count : {1025u, 10000u, 50000u, 200000u}) {
+    const std::vector<std::string> args(count, "a");
+    EXPECT_THAT(what_is_thrown([&] { prolog.query(module, "p", args); }),
+                HasSubstr("max_procedure_arity"))
+        << count;
+    EXPECT_THAT(what_is_thrown([&] { prolog.assertz(module, "p", args); }),
+                HasSubstr("max_procedure_arity"))
+        << count;
+  }
+  for (int arity : {1025, 100000000, INT_MAX}) {
+    EXPECT_THAT(what_is_thrown([&] { prolog.retractall(module, "p", {}, arity); }),
+                HasSubstr("max_procedure_arity"))
+        << arity;
+  }
+  EXPECT_TRUE(prolog.query(module, "two", {"a", "b"}));
+  EXPECT_TRUE(prolog.retractall(module, "p", {}, 1024)) << "the largest arity is allowed";
+}
+
+TEST_F(InterpreterTest, AFileNameWithANulIsRefusedEverywhere) {
+  const std::string truncated = directory.file("x");
+  prolog_test::write_file(truncated, "loaded(truncated).\n");
+  prolog_test::write_file(truncated + ".p", "loaded(source).\n");
+  const std::string name = truncated + std::string(1, '\0') + ".iq";
+  EXPECT_THAT(what_is_thrown([&] { prolog.consult(module, name); }), HasSubstr("NUL"));
+  EXPECT_THAT(what_is_thrown([&] { prolog.consult(module, truncated + std::string(1, '\0') + "y"); }),
+              HasSubstr("NUL"));
+  EXPECT_THAT(what_is_thrown([&] { prolog.qcompile(module, name); }), HasSubstr("NUL"));
+  const std::string state = directory.file("out");
+  EXPECT_THAT(what_is_thrown([&] { prolog.qsave(module, state + std::string(1, '\0') + ".state"); }),
+              HasSubstr("NUL"));
+  EXPECT_FALSE(prolog_test::file_exists(state));
+  EXPECT_FALSE(prolog_test::file_exists(truncated + ".p.iq"));
+  EXPECT_TRUE(holds("\\+ catch(loaded(_), _, fail)")) << "nothing was loaded";
+}
+
+// Argument texts that close their argument and open another term, each
+// bracketed differently. The one-term check once read the fact inside a
+// wrapper term and took its first argument, so that some of these
+// asserted fact(a) and dropped the rest.
+const char* const kNastyArguments[] = {
+    "a)), '$x'((b",
+    "a)), '$single'((b",
+    "a)) , (('$single'(b",
+    "a)), fact((b",
+    "a)) :- ((b",
+    "a)) ; ((b",
+    "a)) + ((b",
+    "a) + (b",
+    "a), fact(b",
+    "a)), x:fact((b",
+    "a)), 0'(, ((b",
+    "a)), \"))\", ((b",
+    "a)), ')', ((b",
+    "a)) /* )) */, ((b",
+    "a)) % ))\n, ((b",
+    "f(a",
+    "[a",
+    "{a",
+    "a)",
+    "a]",
+};
+
+TEST_F(InterpreterTest, NoArgumentTextReachesOutsideItsArgument) {
+  for (const char* argument : kNastyArguments) {
+    EXPECT_THROW(prolog.assertz(module, "fact", {argument}), prolog::exception) << argument;
+    EXPECT_THROW(prolog.assertz(module, "fact", {"x", argument}), prolog::exception) << argument;
+    EXPECT_THROW(prolog.assertz(module, "fact", {argument, "y"}), prolog::exception) << argument;
+    EXPECT_THROW(prolog.retractall(module, "fact", {argument}, 1), prolog::exception) << argument;
+  }
+  // Two texts whose brackets pair up only with each other.
+  EXPECT_THROW(prolog.assertz(module, "fact", {"f(x", "y),z"}), prolog::exception);
+  EXPECT_THROW(prolog.assertz(module, "fact", {"x %", "\ny, z"}), prolog::exception);
+  EXPECT_TRUE(holds("\\+ catch(fact(_), _, fail), \\+ catch(fact(_, _), _, fail)"))
+      << "nothing was asserted";
+  ASSERT_TRUE(prolog.assertz(module, "keep", {"1"}));
+  EXPECT_THROW(prolog.retractall(module, "keep", {"_)), '$single'((x"}, 1), prolog::exception);
+  EXPECT_TRUE(holds("keep(1)")) << "nothing was retracted";
+}
+
+TEST_F(InterpreterTest, ArgumentTextsThatAreOneTermEachStillWork) {
+  const char* const fine[] = {
+      "')'", "\"a), b(\"", "0')", "f(a, [b, c])", "{a, b}", "a /* ) */", "a % )\n",
+      "'$single'(x)", "(a :- b)", "- 1", "[a|T]", "\"\"",
+  };
+  for (const char* argument : fine) {
+    EXPECT_TRUE(prolog.assertz(module, "fine", {argument})) << argument;
+  }
+  EXPECT_TRUE(holds("aggregate_all(count, fine(_), 12)"));
+  EXPECT_TRUE(holds("fine(')'), fine(\"a), b(\"), fine(0')), fine(f(a, [b, c]))"));
+  ASSERT_TRUE(prolog.assertz(module, "pair", {"f(X, ')')", "[X]"}));
+  EXPECT_TRUE(holds("pair(f(1, ')'), L), L == [1]")) << "variables are shared across the texts";
+  ASSERT_TRUE(prolog.retractall(module, "pair", {"f(_, ')')"}, 2));
+  EXPECT_TRUE(holds("\\+ pair(_, _)"));
+}
+
+TEST_F(InterpreterTest, APredicateTextMayCarryItsOwnModule) {
+  const std::string other = module + "_other";
+  ASSERT_TRUE(prolog.assertz(module, other + ":qq", {"a"}));
+  EXPECT_TRUE(prolog.query(other, "qq", {"a"}));
+  ASSERT_TRUE(prolog.retractall(module, other + ":qq", {}, 1));
+  EXPECT_FALSE(prolog.query(other, "qq", {"a"}));
+  // A qualification that an argument text brings is still refused.
+  EXPECT_THROW(prolog.assertz(module, "qq", {"a), " + other + ":qq(b"}), prolog::exception);
+  EXPECT_THROW(prolog.assertz(module, other + ":qq", {"a)), " + other + ":qq((b"}),
+               prolog::exception);
+  EXPECT_FALSE(prolog.query(other, "qq", {"b"}));
+}
+
+}  // namespace

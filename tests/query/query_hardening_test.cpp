@@ -1,0 +1,121 @@
+// What a host can pass to queries without ending its process or getting a
+// query other than the one it named.
+
+#include <SWI-Prolog.h>
+#include <gmock/gmock.h>
+
+#include "support/interpreter_fixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class QueryHardeningTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    load("p(1). p(2).\n"
+         "q(a).\n"
+         "wide(A) :- atom_codes(A, [0x3b1, 0x3b2]).\n");
+  }
+};
+
+// The engine's message for a construction error, read from its term.
+template <typename Error>
+std::string construction_error(const std::function<void()>& construct) {
+  try {
+    construct();
+  } catch (Error& error) {
+    return static_cast<const char*>(error);
+  }
+  return "no exception of the expected class";
+}
+
+TEST_F(QueryHardeningTest, AnArityNoPredicateCanHaveIsRefused) {
+  EXPECT_THAT(construction_error<PlDomainError>([&] { prolog::CQuery("p", -1, module); }),
+              HasSubstr("not_less_than_zero"));
+  EXPECT_THAT(construction_error<PlException>([&] { prolog::CQuery("p", 1025, module); }),
+              HasSubstr("max_procedure_arity"));
+  EXPECT_THAT(construction_error<PlException>([&] { prolog::CQuery("p", 1 << 30, module); }),
+              HasSubstr("max_procedure_arity"));
+  std::string wide = "p(";
+  for (int i = 0; i < 5000; ++i) wide += i == 0 ? "_" : ",_";
+  EXPECT_THAT(construction_error<PlException>([&] { prolog::CQuery(wide + ")", module); }),
+              HasSubstr("max_procedure_arity"));
+  prolog::CQuery largest("p", 1024, module);  // exists as a predicate name, without clauses
+  EXPECT_THROW(largest.begin(), prolog::exception);
+}
+
+TEST_F(QueryHardeningTest, AGoalTextMustBeExactlyOneTerm) {
+  for (const char* goal : {"p(X). q(Y)", "p(X). q(Y).", "p(X) q(Y)"}) {
+    EXPECT_THROW(prolog::CQuery(goal, module), PlException) << goal;
+  }
+  EXPECT_THAT(construction_error<PlDomainError>([&] { prolog::CQuery("p(X). q(Y)", module); }),
+              HasSubstr("single_term"));
+  // Brackets that reach outside the text are no way round it.
+  for (const char* goal : {"p(X))), '$single'((q(Y)", "p(X)) + ((q(Y)", "p(X)) :- (('$single'(q"}) {
+    EXPECT_THROW(prolog::CQuery(goal, module), PlException) << goal;
+  }
+  prolog::CQuery one("p(X) % a comment\n", module);
+  EXPECT_FALSE(one.empty());
+}
+
+TEST_F(QueryHardeningTest, AnEarlierQuerySteppedAfterALaterOneEndedRuns) {
+  prolog::CQuery earlier("p(X)", module);
+  prolog::CQuery later("q(X)", module);
+  int later_solutions = 0;
+  for (auto it = later.begin(); it != later.end(); ++it) ++later_solutions;
+  EXPECT_EQ(later_solutions, 1);
+  std::vector<std::string> seen;
+  for (auto it = earlier.begin(); it != earlier.end(); ++it) seen.push_back((*it)[0]);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(QueryHardeningTest, AnEarlierQueryWaitsWhileALaterOneIsOpen) {
+  prolog::CQuery earlier("p(X)", module);
+  prolog::CQuery later("p(X)", module);
+  auto it = later.begin();
+  try {
+    earlier.begin();
+    FAIL() << "no exception";
+  } catch (const prolog::exception& error) {
+    EXPECT_THAT(error.what(), HasSubstr("still open"));
+  }
+  EXPECT_EQ((*it)[0], "1") << "the later query is untouched";
+}
+
+TEST_F(QueryHardeningTest, ASolutionWithoutLatin1TextGivesAMessage) {
+  prolog::CQuery query("wide(A)", module);
+  auto it = query.begin();
+  const std::string message = construction_error<PlTypeError>([&] { (*it)[0]; });
+  EXPECT_THAT(message, HasSubstr("Type error"));
+  EXPECT_THAT(message, HasSubstr("text"));
+}
+
+// A host that makes queries outside any frame of its own kept a term
+// reference and the error's term for every failed construction.
+TEST_F(QueryHardeningTest, FailedConstructionsLeaveAtMostOneErrorBehind) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"f(", "Syntax error"}, {"7", "compound"}, {"p(X). q(Y)", "single_term"}};
+  for (const auto& c : cases) {
+    EXPECT_THROW(prolog::CQuery(c.first, module), PlException);
+    const term_t first_free = PL_new_term_ref();
+    for (int i = 0; i < 1000; ++i) {
+      try {
+        prolog::CQuery query(c.first, module);
+      } catch (const PlException& error) {
+        // The term of the last one stays readable.
+        if (i == 999) {
+          EXPECT_THAT(static_cast<char*>(error), HasSubstr(c.second)) << c.first;
+        }
+      }
+    }
+    const term_t next_free = PL_new_term_ref();
+    EXPECT_LE(next_free, first_free + 2) << c.first << ": term references were left behind";
+  }
+  EXPECT_THROW(prolog::CQuery("p", -1, module), PlDomainError);
+  prolog::CQuery still_works("p(X)", module);
+  EXPECT_FALSE(still_works.empty());
+}
+
+}  // namespace
