@@ -9,6 +9,7 @@
 #ifndef PROLOG_GOAL_QUERY_H
 #define PROLOG_GOAL_QUERY_H
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,14 @@ class PROLOG_EMBED_API CGoalQuery {
 
   /// Ends the engine query now; the current bindings stay readable.
   void cut();
+
+  /// Limits each step of the query to `limit`, as CQuery::set_time_limit;
+  /// zero or less removes the limit.
+  ///
+  /// Throws: nothing.
+  void set_time_limit(std::chrono::milliseconds limit);
+  /// The limit of each step; zero when there is none.
+  std::chrono::milliseconds time_limit() const;
 
   /// The names of the goal text's variables, in the order they first
   /// appear; the anonymous variable _ is not among them.

@@ -5,6 +5,7 @@
 #ifndef PROLOG_INTERPRETER_H
 #define PROLOG_INTERPRETER_H
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,20 @@ class PROLOG_EMBED_API CInterpreter : public base::IInterpreter {
   /// Saves the Prolog state to `file` with qsave_program/2 and the option
   /// stand_alone(false); a new process can start from it.
   bool qsave(const std::string& module, const std::string& file);
+
+  /// Limits each goal that this interpreter's operations run to `limit`;
+  /// zero or less removes the limit. A goal that runs past it ends with
+  /// prolog::exception carrying the engine's message for
+  /// time_limit_exceeded ("Time limit exceeded"), as call_with_time_limit/2
+  /// does; the engine, the thread and the database stay usable (what the
+  /// goal changed before it was stopped stays changed). The goal's own
+  /// catch/3 can catch that exception; when the goal goes on all the same, it
+  /// is interrupted 100 ms later as CInterruptHandle::interrupt() does.
+  ///
+  /// Throws: nothing.
+  void set_time_limit(std::chrono::milliseconds limit);
+  /// The limit of each goal; zero when there is none.
+  std::chrono::milliseconds time_limit() const;
 
   class Impl;
 

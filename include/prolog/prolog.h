@@ -9,6 +9,7 @@
 #include <prolog/exception.h>
 #include <prolog/goal_query.h>
 #include <prolog/interpreter.h>
+#include <prolog/interrupt_handle.h>
 #include <prolog/query.h>
 #include <prolog/quoting.h>
 #include <prolog/term_kind.h>

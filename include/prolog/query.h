@@ -11,6 +11,7 @@
 #ifndef PROLOG_QUERY_H
 #define PROLOG_QUERY_H
 
+#include <chrono>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -111,6 +112,20 @@ class PROLOG_EMBED_API CQuery {
   /// until the query is destroyed. No solution is asked for after it. Queries
   /// opened inside this one are ended first.
   void cut();
+
+  /// Limits each step of the query (each request for a solution) to
+  /// `limit`; zero or less removes the limit. A step that runs past it ends
+  /// with prolog::exception carrying the engine's message for
+  /// time_limit_exceeded ("Time limit exceeded"); the query is then
+  /// finished, and the engine, the thread and the database stay usable. The
+  /// goal sees the limit as that exception, which its own catch/3 can catch;
+  /// when the step goes on all the same, it is interrupted 100 ms later as
+  /// CInterruptHandle::interrupt() does.
+  ///
+  /// Throws: nothing.
+  void set_time_limit(std::chrono::milliseconds limit);
+  /// The limit of each step; zero when there is none.
+  std::chrono::milliseconds time_limit() const;
 
   /// A new iterator, standing on the query's next solution (never a restart).
   iterator begin();

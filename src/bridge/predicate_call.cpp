@@ -1,5 +1,6 @@
 #include "bridge/predicate_call.h"
 
+#include "bridge/call_limits.h"
 #include "bridge/engine_errors.h"
 #include "bridge/prolog_exception.h"
 #include "bridge/text_encoding.h"
@@ -43,7 +44,12 @@ bool call_first_solution(const PredicateHandle& predicate, term_t arguments,
 bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept,
                          RaisedException& raised) {
   CutQueryGuard query(predicate, arguments);
-  int rc = PL_next_solution(query.id());
+  int rc;
+  {
+    // Only the goal itself may be stopped, not what reports its outcome.
+    CallWatch watch(TimeLimitScope::current());
+    rc = PL_next_solution(query.id());
+  }
   if (rc == 0) {
     if (term_t exception = PL_exception(query.id())) {
       raised.emplace(to_prolog_exception(PL_put_term(kept, exception) ? kept : exception));

@@ -7,6 +7,7 @@
 #include <prolog/interpreter.h>
 #include <prolog/swi_interface.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class PROLOG_EMBED_LOCAL CInterpreter::Impl {
 
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
+
+  // The limit of each goal the interpreter runs; zero for none.
+  std::chrono::milliseconds time_limit{0};
 
   // predicate(T1, ..., Tn) in `module`, Ti the term text2term makes of
   // args[i]. More arguments than a predicate can have are refused before

@@ -1,5 +1,6 @@
 #include <prolog/interpreter.h>
 
+#include "bridge/call_limits.h"
 #include "bridge/engine_limits.h"
 #include "bridge/file_names.h"
 #include "bridge/fixed_texts.h"
@@ -42,6 +43,7 @@ CInterpreter::CInterpreter() : impl_(new Impl) {}
 CInterpreter::~CInterpreter() = default;
 
 bool CInterpreter::consult(const std::string& module, const std::string& file) {
+  const TimeLimitScope limit(impl_->time_limit);
   require_file_name(file);
   if (names_compiled_file(file)) {
     return call_with_atom(module, kConsultPredicate, file);
@@ -51,6 +53,7 @@ bool CInterpreter::consult(const std::string& module, const std::string& file) {
 
 bool CInterpreter::assertz(const std::string& module, const std::string& predicate,
                            const std::vector<std::string>& args) {
+  const TimeLimitScope limit(impl_->time_limit);
   require_fact_arity(static_cast<long>(args.size()));
   return impl_->call_goal(module, kAssertzPredicate, fact_text(predicate, args), predicate, args,
                           static_cast<int>(args.size()));
@@ -58,6 +61,7 @@ bool CInterpreter::assertz(const std::string& module, const std::string& predica
 
 bool CInterpreter::retractall(const std::string& module, const std::string& predicate,
                               const std::vector<std::string>& args, int arity) {
+  const TimeLimitScope limit(impl_->time_limit);
   const long count = static_cast<long>(args.size());
   require_fact_arity(count > arity ? count : arity);
   return impl_->call_goal(module, kRetractallPredicate, pattern_text(predicate, args, arity),
@@ -66,17 +70,27 @@ bool CInterpreter::retractall(const std::string& module, const std::string& pred
 
 bool CInterpreter::query(const std::string& module, const std::string& predicate,
                          const std::vector<std::string>& args) {
+  const TimeLimitScope limit(impl_->time_limit);
   return impl_->call_predicate(module, predicate, args);
 }
 
 bool CInterpreter::qcompile(const std::string& module, const std::string& file) {
+  const TimeLimitScope limit(impl_->time_limit);
   require_file_name(file);
   return compile_package(module, file);
 }
 
 bool CInterpreter::qsave(const std::string& module, const std::string& file) {
+  const TimeLimitScope limit(impl_->time_limit);
   require_file_name(file);
   return impl_->call_with_atom_and_term(module, kQsaveProgramPredicate, file, kSaveOptions);
 }
+
+void CInterpreter::set_time_limit(std::chrono::milliseconds limit) {
+  if (limit.count() > 0) load_time_limit_messages();
+  impl_->time_limit = limit.count() > 0 ? limit : std::chrono::milliseconds(0);
+}
+
+std::chrono::milliseconds CInterpreter::time_limit() const { return impl_->time_limit; }
 
 }  // namespace prolog

@@ -32,6 +32,10 @@ bool CGoalQuery::once() {
 
 void CGoalQuery::cut() { impl_->cut(); }
 
+void CGoalQuery::set_time_limit(std::chrono::milliseconds limit) { impl_->set_time_limit(limit); }
+
+std::chrono::milliseconds CGoalQuery::time_limit() const { return impl_->time_limit(); }
+
 const std::vector<std::string>& CGoalQuery::variable_names() const {
   return impl_->variable_names();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bridge/attached_engine.h"
+#include "bridge/call_limits.h"
 #include "bridge/engine_errors.h"
 #include "bridge/handle_cache.h"
 #include "bridge/engine_limits.h"
@@ -167,7 +168,12 @@ bool CQuery::Impl::next() {
     state_ = State::open;
   }
   if (state_ != State::open) return false;
-  if (PL_next_solution(qid_)) return true;
+  int found;
+  {
+    CallWatch watch(time_limit_);
+    found = PL_next_solution(qid_);
+  }
+  if (found) return true;
   state_ = State::finished;
   term_t raised = PL_exception(qid_);
   if (!raised) {
@@ -223,6 +229,15 @@ CQuery::CQuery(const std::string& name, int arity, const std::string& module) {
 CQuery::~CQuery() = default;
 
 void CQuery::cut() { impl_->cut(); }
+
+void CQuery::set_time_limit(std::chrono::milliseconds limit) { impl_->set_time_limit(limit); }
+
+std::chrono::milliseconds CQuery::time_limit() const { return impl_->time_limit(); }
+
+void CQuery::Impl::set_time_limit(std::chrono::milliseconds limit) {
+  if (limit.count() > 0) load_time_limit_messages();
+  time_limit_ = limit.count() > 0 ? limit : std::chrono::milliseconds(0);
+}
 
 CQuery::iterator CQuery::begin() { return iterator(*impl_); }
 

@@ -5,6 +5,7 @@
 
 #include <prolog/query.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,10 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   const CTerms& variables() const;
   const std::vector<std::string>& variable_names() const { return names_; }
 
+  // The limit of each step; zero for none.
+  void set_time_limit(std::chrono::milliseconds limit);
+  std::chrono::milliseconds time_limit() const { return time_limit_; }
+
  private:
   enum class State { unopened, open, finished };
 
@@ -101,6 +106,7 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   State state_ = State::unopened;
   int thread_ = -1;  // the engine's id of the thread that owns the query
   bool abandoned_ = false;
+  std::chrono::milliseconds time_limit_{0};
 };
 
 }  // namespace prolog
