@@ -18,6 +18,9 @@ constexpr std::size_t kMaxCachedText = 64;
 // Both tables are open-addressed with a short probe window; a miss in a
 // full window replaces one of its entries. Sizes are powers of two.
 constexpr std::size_t kAtomSlots = 4096;
+// Hashes of texts met once: a text is cached the second time it is met, so
+// that texts a host never repeats cost no more than making their atom.
+constexpr std::size_t kSeenSlots = 8192;
 constexpr std::size_t kPredicateSlots = 512;
 constexpr std::size_t kProbes = 4;
 
@@ -118,7 +121,8 @@ class ThreadHandles {
   ThreadHandles(const ThreadHandles&) = delete;
   ThreadHandles& operator=(const ThreadHandles&) = delete;
 
-  // The atom for `text`, or 0 when the engine cannot make it. The cache
+  // The cached atom for `text`, or 0 when the text is not cached (too long,
+  // met for the first time) or the engine cannot make the atom. The cache
   // keeps the reference; the atom stays valid until the next call.
   atom_t atom(const char* text, std::size_t length);
 
@@ -130,6 +134,7 @@ class ThreadHandles {
       if (slot.atom) PL_unregister_atom(slot.atom);
     }
     std::vector<AtomSlot>().swap(atoms_);
+    std::vector<std::size_t>().swap(seen_);
     std::vector<PredicateSlot>().swap(predicates_);
     last_predicate_ = nullptr;
     atom_count_ = 0;
@@ -139,6 +144,7 @@ class ThreadHandles {
 
  private:
   std::vector<AtomSlot> atoms_;
+  std::vector<std::size_t> seen_;
   std::vector<PredicateSlot> predicates_;
   // The entry found last: hosts call one predicate many times in a row, and
   // comparing with it costs less than hashing.
@@ -147,18 +153,22 @@ class ThreadHandles {
 };
 
 atom_t ThreadHandles::atom(const char* text, std::size_t length) {
-  if (length > kMaxCachedText) {
-    // Uncached: the caller's term holds the atom once it is put, so the
-    // reference of its making can go; the term protects it from then on.
-    return 0;
+  if (length > kMaxCachedText) return 0;
+  if (atoms_.empty()) {
+    atoms_.resize(kAtomSlots);
+    seen_.resize(kSeenSlots);
   }
-  if (atoms_.empty()) atoms_.resize(kAtomSlots);
   const std::size_t hash = text_hash(text, length);
   AtomSlot* insert;
   const AtomSlot* found = probe(
       atoms_, hash, [&](const AtomSlot& slot) { return same_text(slot.text, text, length); },
       insert);
   if (found) return found->atom;
+  std::size_t& seen = seen_[hash & (kSeenSlots - 1)];
+  if (seen != hash) {
+    seen = hash;
+    return 0;
+  }
   AtomSlot& slot = *insert;
   if (slot.atom) {
     PL_unregister_atom(slot.atom);
@@ -214,10 +224,8 @@ void put_cached_atom(term_t term, const char* text, std::size_t length) {
     PL_put_atom(term, atom);
     return;
   }
-  const atom_t made = new_text_atom(text, length);
-  if (!made) raise_resource_error("memory");
-  PL_put_atom(term, made);
-  PL_unregister_atom(made);
+  // Uncached: the term holds the atom from here on.
+  if (!put_text_atom(term, text, length)) raise_resource_error("memory");
 }
 
 PredicateHandle cached_predicate(const std::string& module, const char* name,

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Runs the ratio benchmarks and the thread benchmarks and prints two tables.
+
+The ratio table compares the library with the raw SWI-Prolog C API (or zlib)
+doing the same work in the same process, interleaved; the thread table gives
+total query calls per second with 1, 2, 4, ... threads, each with its own
+engine. Every benchmark runs several times in random order (Google
+Benchmark's random interleaving) and the medians are shown.
+
+    bench/ratio_tables.py [--build DIR] [--repetitions N] [--core C] [--threads LIST]
+
+The single-threaded benchmarks are pinned to one core (taskset), the thread
+benchmarks to the first cores, as many as the largest thread count.
+"""
+
+import argparse
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+
+# (benchmark, what it measures, target ratio)
+RATIOS = [
+    ("BM_Ratio_Query_RawPerCallLookups",
+     "`query` of a ground fact in a 1,000-fact table, against raw with per-call look-ups", 1.0),
+    ("BM_Ratio_Query_RawHandlesOnce",
+     "the same, against raw with handles made once", 1.4),
+    ("BM_Ratio_Assertz", "`assertz` of one fact (raw: `PL_chars_to_term` + assertz/1)", 1.15),
+    ("BM_Ratio_WalkReadingArguments",
+     "walk of 1,000 solutions, 3 arguments each read as text", 1.2),
+    ("BM_Ratio_MakeQuery", "`CQuery` made and destroyed", 1.1),
+    ("BM_Ratio_ThrowWithMessage", "a goal raising `throw(foo)`, message made", 1.3),
+    ("BM_Ratio_ReadPackage", "`read_package` of 4.4 MB, against zlib `uncompress` alone", 1.1),
+    ("BM_Ratio_WritePackage", "`write_package` of 4.4 MB, against zlib `compress` alone", 1.05),
+]
+
+THREAD_ROWS = [
+    ("BM_Threads_Library", "library, working set of 1,000 texts"),
+    ("BM_Threads_RawHandlesOnce", "raw, handles made once"),
+    ("BM_Threads_RawPerCallLookups", "raw, look-ups by text per call"),
+    ("BM_Threads_LibraryDistinctTexts", "library, all-distinct texts"),
+    ("BM_Threads_RawPerCallDistinctTexts", "raw per call, all-distinct texts"),
+]
+
+
+def run(command):
+    output = subprocess.run(command, check=True, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True).stdout
+    return json.loads(output)["benchmarks"]
+
+
+def medians(benchmarks):
+    """The median of every number of each benchmark's runs, by run name."""
+    runs = {}
+    for entry in benchmarks:
+        if entry.get("run_type") == "iteration":
+            runs.setdefault(entry["run_name"], []).append(entry)
+    found = {}
+    for name, entries in runs.items():
+        found[name] = {key: statistics.median(e[key] for e in entries)
+                       for key, value in entries[0].items()
+                       if isinstance(value, (int, float)) and all(key in e for e in entries)}
+    return found
+
+
+def benchmark_command(executable, pattern, repetitions, cores):
+    return ["taskset", "-c", cores, executable, "--benchmark_filter=" + pattern,
+            "--benchmark_repetitions=%d" % repetitions,
+            "--benchmark_enable_random_interleaving=true",
+            "--benchmark_min_time=0.3", "--benchmark_format=json"]
+
+
+def time_text(nanoseconds):
+    if nanoseconds >= 1e6:
+        return "%.1f ms" % (nanoseconds / 1e6)
+    if nanoseconds >= 1e3:
+        return "%.2f µs" % (nanoseconds / 1e3)
+    return "%.0f ns" % nanoseconds
+
+
+def rate_text(per_second):
+    return "%.2f M" % (per_second / 1e6)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
+    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--core", default="3")
+    parser.add_argument("--threads", default="1,2,4,8,15")
+    args = parser.parse_args()
+    engine = os.path.join(args.build, "bench", "prolog_embed_engine_bench")
+    texts = os.path.join(args.build, "bench", "prolog_embed_text_bench")
+    threads = [int(n) for n in args.threads.split(",")]
+
+    results = medians(run(benchmark_command(engine, "BM_Ratio_", args.repetitions, args.core)))
+    results.update(medians(run(benchmark_command(texts, "BM_Ratio_", args.repetitions, args.core))))
+
+    print("Ratios (median of %d interleaved runs, one core pinned; %s, %d cores)\n"
+          % (args.repetitions, platform.processor() or platform.machine(), os.cpu_count()))
+    print("| work | library | raw | library / raw | target | met |")
+    print("|---|---|---|---|---|---|")
+    for name, what, target in RATIOS:
+        entry = results.get(name + "/manual_time")
+        if entry is None:
+            print("| %s | | | not run | %.2f | |" % (what, target))
+            continue
+        # The walk's counters are per walk; shown per solution.
+        scale = 1.0 / entry["solutions"] if "solutions" in entry else 1.0
+        print("| %s | %s | %s | %.2f | %.2f | %s |" % (
+            what, time_text(entry["library_ns"] * scale), time_text(entry["raw_ns"] * scale),
+            entry["ratio"], target, "yes" if entry["ratio"] <= target else "no"))
+
+    pattern = "BM_Threads_.*/threads:(%s)$" % "|".join(str(n) for n in threads)
+    cores = "0-%d" % (max(threads) - 1)
+    rates = medians(run(benchmark_command(engine, pattern, args.repetitions, cores)))
+
+    def rate(name, count):
+        entry = rates.get("%s/real_time/threads:%d" % (name, count))
+        return entry["items_per_second"] if entry else None
+
+    print("\nQuery calls per second over all threads, each with its own engine "
+          "(median of %d interleaved runs, cores %s)\n" % (args.repetitions, cores))
+    print("| threads | " + " | ".join(str(n) for n in threads) + " |")
+    print("|---|" + "---|" * len(threads))
+    for name, what in THREAD_ROWS:
+        cells = [rate(name, n) for n in threads]
+        print("| %s | %s |" % (what, " | ".join(rate_text(c) if c else "" for c in cells)))
+    top = max(threads)
+    library_one = rate("BM_Threads_Library", 1)
+    library_top = rate("BM_Threads_Library", top)
+    raw_top = rate("BM_Threads_RawHandlesOnce", top)
+    distinct = rate("BM_Threads_LibraryDistinctTexts", top)
+    raw_distinct = rate("BM_Threads_RawPerCallDistinctTexts", top)
+    if library_one and library_top and raw_top:
+        print("\nAt %d threads: library %.1f× one thread (target 8×), %.2f of raw with handles "
+              "made once (target 0.5)" % (top, library_top / library_one, library_top / raw_top))
+    if distinct and raw_distinct:
+        print("All-distinct texts at %d threads: library %.2f of raw per call (target 1.0)"
+              % (top, distinct / raw_distinct))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
