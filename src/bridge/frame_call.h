@@ -30,6 +30,8 @@ bool run_in_frame(Body body) {
     } catch (const PlException& error) {
       raised.emplace(to_prolog_exception(error));
     }
+    // The engine cannot have gone during the call.
+    frame.discard_in_call();
   } catch (const PlException& error) {
     // Only opening the frame itself can get here.
     raised.emplace(to_prolog_exception(error));

@@ -18,4 +18,9 @@ void CFrameGuard::discard() {
   frame_ = 0;
 }
 
+void CFrameGuard::discard_in_call() {
+  if (frame_) PL_discard_foreign_frame(frame_);
+  frame_ = 0;
+}
+
 }  // namespace prolog

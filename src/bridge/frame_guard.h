@@ -22,6 +22,9 @@ class CFrameGuard {
 
   // Discards the frame now; the destructor then does nothing.
   void discard();
+  // The same, for a frame whose thread is known to have its engine still:
+  // one that lives within a single call of the library.
+  void discard_in_call();
 
  private:
   fid_t frame_ = 0;  // 0 once discarded

@@ -36,19 +36,18 @@ bool get_latin1_text(term_t term, unsigned flags, std::string& text) {
   return true;
 }
 
-bool get_plain_atom_text(term_t term, std::string& text) {
+bool get_plain_atom_chars(term_t term, const char*& chars, size_t& length) {
   // The engine keeps a non-wide atom's text as Latin-1 bytes, which is the
   // host's text only while the host's text is Latin-1.
   if constexpr (kTextRepresentation != REP_ISO_LATIN_1) return false;
   atom_t atom;
   if (!PL_get_atom(term, &atom)) return false;
-  size_t length = 0;
   PL_blob_t* type = nullptr;
-  const void* chars = PL_blob_data(atom, &length, &type);
-  if (!chars || !type || (type->flags & PL_BLOB_TEXT) == 0 || (type->flags & PL_BLOB_WCHAR) != 0) {
+  const void* data = PL_blob_data(atom, &length, &type);
+  if (!data || !type || (type->flags & PL_BLOB_TEXT) == 0 || (type->flags & PL_BLOB_WCHAR) != 0) {
     return false;
   }
-  text.assign(static_cast<const char*>(chars), length);
+  chars = static_cast<const char*>(data);
   return true;
 }
 

@@ -27,9 +27,10 @@ constexpr unsigned kQuotedTextFlags = CVT_WRITEQ | BUF_RING;
 bool get_latin1_text(term_t term, unsigned flags, std::string& text);
 
 // When `term` is an atom that the engine holds as 8-bit text (not a blob,
-// not a wide atom), copies its text into `text` and returns true. Uses no
-// string buffer, so it needs no mark; false otherwise, `text` unchanged.
-bool get_plain_atom_text(term_t term, std::string& text);
+// not a wide atom), points `chars` and `length` at its text, which lives as
+// long as the atom, and returns true. Uses no string buffer, so it needs no
+// mark; false otherwise.
+bool get_plain_atom_chars(term_t term, const char*& chars, size_t& length);
 
 // As get_latin1_text, but a character outside ISO Latin-1 becomes "?"
 // instead of failing the conversion.

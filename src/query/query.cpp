@@ -20,7 +20,9 @@ namespace prolog {
 namespace {
 
 // The live queries of this thread, in the order they were opened.
-thread_local std::vector<CQuery::Impl*> t_live_queries;
+// Initial-exec: every step looks at it, and this way without a call into
+// the dynamic loader.
+thread_local std::vector<CQuery::Impl*> t_live_queries __attribute__((tls_model("initial-exec")));
 
 [[noreturn]] void refuse_step(const char* why) {
   throw exception_access::with_message(std::string("the query cannot be stepped: ") + why);

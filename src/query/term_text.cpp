@@ -39,8 +39,12 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
         stack.push_back(argument);
       }
     } else {
+      const char* chars;
+      size_t length;
       std::string leaf;
-      if (!get_plain_atom_text(top, leaf) && !get_latin1_text(top, kTermTextFlags, leaf)) {
+      if (get_plain_atom_chars(top, chars, length)) {
+        leaf.assign(chars, length);
+      } else if (!get_latin1_text(top, kTermTextFlags, leaf)) {
         return false;
       }
       if (holds_bracket(leaf.data(), leaf.size())) {
@@ -72,8 +76,10 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
 }  // namespace
 
 std::string term_text(term_t term) {
+  const char* chars;
+  size_t length;
+  if (get_plain_atom_chars(term, chars, length)) return std::string(chars, length);
   std::string text;
-  if (get_plain_atom_text(term, text)) return text;
   if (!PL_is_compound(term)) {
     if (!get_latin1_text(term, kTermTextFlags, text)) raise_no_latin1_text(term);
     return text;
