@@ -44,10 +44,12 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 library=lib/libprolog_embed.so.1
 [ "$kind" = static ] && library=lib/libprolog_embed.a
+# The reference, when the build made it (it needs doxygen).
+reference=""
+[ -f "$build_dir/docs/html/index.html" ] && reference=share/doc/prolog-embed/html/index.html
 for file in include/prolog/prolog.h include/prolog/version.h "$library" \
             lib/cmake/PrologEmbed/PrologEmbedConfig.cmake lib/pkgconfig/prolog-embed.pc \
-            share/prolog-embed/default.state share/doc/prolog-embed/LICENSE \
-            share/doc/prolog-embed/html/index.html; do
+            share/prolog-embed/default.state share/doc/prolog-embed/LICENSE $reference; do
   [ -e "$root/usr/$file" ] || { echo "the package lacks /usr/$file"; exit 1; }
 done
 grep -qx 'prefix=/usr' "$root/usr/lib/pkgconfig/prolog-embed.pc" \
