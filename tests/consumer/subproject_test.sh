@@ -21,6 +21,11 @@ state=$(cat "$work/parent/default_state.txt")
 if grep -q "BUILD_SHARED_LIBS\|PROLOG_EMBED_BUILD_TESTS:BOOL=ON" "$work/parent/CMakeCache.txt"; then
   echo "the subproject left BUILD_SHARED_LIBS or tests switched on in the parent's cache"; exit 1
 fi
+# Nor does it install anything into the parent's install tree.
+cmake --install "$work/parent" --prefix "$work/installed" > "$work/install.log"
+if [ -d "$work/installed" ] && [ -n "$(find "$work/installed" -type f)" ]; then
+  echo "the subproject installed files:"; find "$work/installed" -type f; exit 1
+fi
 result=$("$work/parent/host")
 [ "$result" = "ok" ] || { echo "host: $result"; exit 1; }
 echo "the parent project built and ran the host"
