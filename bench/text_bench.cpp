@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <prolog/quoting.h>
 #include <prolog/text.h>
 
 #include "sample_texts.h"
@@ -71,5 +72,22 @@ void BM_Unescape(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Unescape)->Arg(64)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20);
+
+// quote_atom of atom names that need no quotes, and of prose that does.
+void BM_QuoteAtom(benchmark::State& state) {
+  const std::vector<std::string> texts =
+      state.range(0) == 0 ? prolog_bench::atom_names(1000)
+                          : std::vector<std::string>(1, prolog_bench::marked_prose(64 << 10));
+  std::size_t bytes = 0;
+  for (const std::string& text : texts) bytes += text.size();
+  for (auto _ : state) {
+    for (const std::string& text : texts) {
+      const std::string quoted = prolog::quote_atom(text);
+      benchmark::DoNotOptimize(quoted.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_QuoteAtom)->Arg(0)->Arg(1)->ArgNames({"prose"});
 
 }  // namespace

@@ -86,13 +86,10 @@ const std::shared_ptr<ThreadCalls>& thread_calls() {
 
 CallWatch::CallWatch(TimeLimit limit) : calls_(*thread_calls()), timed_(false) {
   allocate_stop_signal();
-  {
-    std::lock_guard<std::mutex> lock(calls_.mutex_);
-    outer_ = calls_.running_;
-    generation_ = ++g_generations;
-    calls_.running_ = generation_;
-    calls_.engine_thread_ = PL_thread_self();
-  }
+  outer_ = calls_.running_.load(std::memory_order_relaxed);
+  generation_ = g_generations.fetch_add(1, std::memory_order_relaxed) + 1;
+  calls_.engine_thread_.store(PL_thread_self(), std::memory_order_relaxed);
+  calls_.running_.store(generation_, std::memory_order_release);
   if (limit.count() > 0) {
     limit_timer().add(thread_calls(), generation_, LimitTimer::Clock::now() + limit);
     timed_ = true;

@@ -19,6 +19,7 @@
 #ifndef PROLOG_SRC_BRIDGE_CALL_LIMITS_H
 #define PROLOG_SRC_BRIDGE_CALL_LIMITS_H
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -44,11 +45,14 @@ class ThreadCalls {
 
   bool request_stop_locked(std::uint64_t generation, StopReason reason);
 
+  // Taken by a request and by the end of a call, so that a signal is sent
+  // only while the call runs (its thread's engine is then there). The start
+  // of a call needs no lock: a request that misses it finds nothing running.
   std::mutex mutex_;
-  std::uint64_t running_ = 0;  // the generation of the running call, 0 for none
+  std::atomic<std::uint64_t> running_{0};  // the running call's generation, 0 for none
   std::uint64_t requested_ = 0;
   StopReason reason_ = StopReason::none;
-  int engine_thread_ = -1;  // the engine's id of the thread while a call runs
+  std::atomic<int> engine_thread_{-1};  // the engine's id of the thread while a call runs
 };
 
 // The engine's handler of the stop signal.

@@ -18,12 +18,15 @@ LimitTimer::~LimitTimer() {
 
 void LimitTimer::add(const std::shared_ptr<ThreadCalls>& calls, std::uint64_t generation,
                      Clock::time_point deadline) {
+  bool earlier;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     entries_.push_back(Entry{calls, generation, deadline, false});
+    earlier = deadline < next_wake_;
+    if (earlier) next_wake_ = deadline;
   }
-  wake_.notify_one();
+  if (earlier) wake_.notify_one();
 }
 
 void LimitTimer::remove(const ThreadCalls* calls, std::uint64_t generation) {
@@ -46,6 +49,7 @@ void LimitTimer::run() {
   std::vector<Due> due;
   while (!stopping_) {
     if (entries_.empty()) {
+      next_wake_ = Clock::time_point::max();
       wake_.wait(lock);
       continue;
     }
@@ -54,6 +58,7 @@ void LimitTimer::run() {
         [](const Entry& a, const Entry& b) { return a.deadline < b.deadline; });
     const Clock::time_point now = Clock::now();
     if (earliest->deadline > now) {
+      next_wake_ = earliest->deadline;
       wake_.wait_until(lock, earliest->deadline);
       continue;
     }

@@ -50,6 +50,8 @@ class LimitTimer {
   std::condition_variable wake_;
   std::vector<Entry> entries_;  // as many as limited calls run at once
   bool stopping_ = false;
+  // When the thread wakes next; an added deadline after it needs no wake-up.
+  Clock::time_point next_wake_ = Clock::time_point::max();
   std::thread thread_;
 };
 

@@ -58,14 +58,17 @@ term_kind CTerms::kind(int index) const {
 }
 
 long long CTerms::integer(int index) const {
+  const term_t term = at(index);
   int64_t value = 0;
-  if (!PL_get_int64_ex(at(index), &value)) raise_pending_exception();
+  // The _ex form only for its error: it is slower on the common path.
+  if (!PL_get_int64(term, &value) && !PL_get_int64_ex(term, &value)) raise_pending_exception();
   return static_cast<long long>(value);
 }
 
 double CTerms::floating(int index) const {
+  const term_t term = at(index);
   double value = 0;
-  if (!PL_get_float_ex(at(index), &value)) raise_pending_exception();
+  if (!PL_get_float(term, &value) && !PL_get_float_ex(term, &value)) raise_pending_exception();
   return value;
 }
 
