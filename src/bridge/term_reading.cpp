@@ -2,6 +2,9 @@
 
 #include <prolog/swi_interface.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "bridge/engine_errors.h"
 #include "bridge/handle_cache.h"
 #include "bridge/predicate_call.h"
@@ -19,6 +22,24 @@ bool wrapper_argument(term_t wrapped, term_t argument) {
   size_t arity;
   return PL_get_name_arity(wrapped, &name, &arity) && arity == 1 &&
          std::string(PL_atom_chars(name)) == kWrapperName && PL_get_arg(1, wrapped, argument);
+}
+
+// Whether the reader may find the end of a clause inside `text`: a "." that
+// ends the text or stands before anything but a character that continues a
+// token (letters, digits, "_", symbol characters, brackets and
+// punctuation). Anything else, layout and "%" included, counts as a
+// possible end.
+bool may_hold_full_stop(const std::string& text) {
+  static const char kContinues[] = "_#$&*+-./:<=>?@^~\\()[]{},|!;";
+  for (std::size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
+    if (dot + 1 == text.size()) return true;
+    const unsigned char next = static_cast<unsigned char>(text[dot + 1]);
+    const bool continues = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') ||
+                           (next >= '0' && next <= '9') ||
+                           (next != 0 && std::strchr(kContinues, next) != nullptr);
+    if (!continues) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -76,6 +97,16 @@ term_t read_single_term_text(const std::string& text) {
   // closes the wrapper's parentheses itself can still make it read as
   // '$single'(X) for some X, so unless the text plainly stays inside them,
   // X must also be what the text reads as alone.
+  //
+  // A text that plainly stays inside brackets and holds no possible end of
+  // clause is read once, alone: the reader then takes all of it up to the
+  // end it appends, so it reads exactly when it is one term, the term it
+  // would read as inside the wrapper, and its error is the one the text
+  // alone gives below.
+  // (A text without a visible ASCII character may be layout only, which
+  // reads alone as end_of_file; it takes the long way.)
+  const bool visible = std::any_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
+  if (visible && plainly_bracketed(text) && !may_hold_full_stop(text)) return read_term_text(text);
   const std::string wrapped = std::string("'") + kWrapperName + "'((" + text + "\n))";
   term_t term = new_term_ref();
   term_t argument = new_term_ref();

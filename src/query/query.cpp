@@ -94,8 +94,14 @@ CQuery::Impl::Impl(const std::string& name, int arity, const std::string& module
 }
 
 void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) {
-  std::string goal_module = module;
-  if (keep) goal_term = strip_module(goal_term, goal_module);
+  // Only a goal that keeps its arguments may name its own module.
+  std::string qualified_module;
+  const std::string* goal_module = &module;
+  if (keep) {
+    qualified_module = module;
+    goal_term = strip_module(goal_term, qualified_module);
+    goal_module = &qualified_module;
+  }
   atom_t name;
   size_t arity;
   if (!PL_get_name_arity(goal_term, &name, &arity)) raise_type_error("compound", goal_term);
@@ -108,7 +114,7 @@ void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) 
       raise_resource_error("memory");
     }
   }
-  predicate_ = cached_predicate(goal_module, name, arity);
+  predicate_ = cached_predicate(*goal_module, name, arity);
   thread_ = PL_thread_self();
   t_live_queries.push_back(this);
 }
