@@ -22,6 +22,7 @@
 
 #include <prolog/export.h>
 #include <prolog/swi_interface.h>
+#include <prolog/text_encoding.h>
 
 namespace prolog {
 
@@ -36,7 +37,7 @@ namespace prolog {
 ///
 /// Throws: PlError "failed to initialise" when the state cannot be used
 /// (missing, not a regular readable file, not a saved state) or the runtime
-/// refuses to start; PlError saying so when the runtime was already started
+/// refuses to start, followed by the path and the reason; PlError saying so when the runtime was already started
 /// in this process. After a throw the object is not constructed and no
 /// runtime is running on its account.
 class PROLOG_EMBED_API CBasePrologEngine {
@@ -44,6 +45,10 @@ class PROLOG_EMBED_API CBasePrologEngine {
   /// Starts the runtime from the saved state `state`; the path's text
   /// reaches the runtime byte for byte.
   explicit CBasePrologEngine(const boost::filesystem::path& state);
+  /// The same, with every text of the library in `encoding` for the life of
+  /// the process. In UTF-8 the engine also reads the sources it loads as
+  /// UTF-8 (its flag encoding is utf8).
+  CBasePrologEngine(const boost::filesystem::path& state, text_encoding encoding);
   ~CBasePrologEngine();
 
   CBasePrologEngine(const CBasePrologEngine&) = delete;

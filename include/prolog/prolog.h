@@ -15,6 +15,7 @@
 #include <prolog/term_kind.h>
 #include <prolog/terms.h>
 #include <prolog/text.h>
+#include <prolog/text_encoding.h>
 #include <prolog/version.h>
 
 #endif  // PROLOG_PROLOG_H

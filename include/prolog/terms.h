@@ -42,7 +42,8 @@ class PROLOG_EMBED_API CTerms {
   /// The text of the term at `index` (from 0).
   ///
   /// Throws: PlTermvDomainError for an index outside 0 .. arity() - 1;
-  /// PlTypeError when the term has no ISO Latin-1 text; PlResourceError when
+  /// PlTypeError when the term has no text in the host's encoding (ISO
+  /// Latin-1 unless the runtime was started in UTF-8); PlResourceError when
   /// the engine runs out of term references. The terms are left unchanged.
   std::string operator[](int index) const;
 
@@ -75,7 +76,7 @@ class PROLOG_EMBED_API CTerms {
   /// renders as a,b, keep apart, as do the atom `abc` and the string `"abc"`.
   ///
   /// Throws: PlTermvDomainError for an index outside 0 .. arity() - 1;
-  /// PlTypeError when the text is not ISO Latin-1.
+  /// PlTypeError when the text has no form in the host's encoding.
   std::string quoted(int index) const;
 
   /// The term vector itself, for calls on the SWI-Prolog interface.

@@ -220,6 +220,7 @@ thread_local ThreadHandles t_handles __attribute__((tls_model("initial-exec")));
 }  // namespace
 
 void put_cached_atom(term_t term, const char* text, std::size_t length) {
+  require_host_text(text, length);  // before the cache keeps anything of it
   if (const atom_t atom = t_handles.atom(text, length)) {
     PL_put_atom(term, atom);
     return;
@@ -230,13 +231,17 @@ void put_cached_atom(term_t term, const char* text, std::size_t length) {
 
 PredicateHandle cached_predicate(const std::string& module, const char* name,
                                  std::size_t name_length, std::size_t arity) {
+  require_host_text(module);
+  require_host_text(name, name_length);
   return t_handles.predicate(module, name, name_length, arity);
 }
 
 PredicateHandle cached_predicate(const std::string& module, atom_t name, std::size_t arity) {
   std::size_t length = 0;
   // Wide names have no 8-bit text to key the cache with.
-  if (const char* text = PL_atom_nchars(name, &length)) {
+  require_host_text(module);
+  const char* text = PL_atom_nchars(name, &length);
+  if (text && engine_bytes_are_host_text(text, length)) {
     return t_handles.predicate(module, text, length, arity);
   }
   return lookup_predicate(module, name, arity);

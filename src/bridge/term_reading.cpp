@@ -46,7 +46,7 @@ bool may_hold_full_stop(const std::string& text) {
 
 term_t read_term_text(const std::string& text) {
   term_t term = new_term_ref();
-  if (!PL_put_term_from_chars(term, kTextRepresentation, text.size(), text.data())) {
+  if (!put_term_from_text(term, text)) {
     // The reader leaves its syntax error in the term, or pending.
     if (term_t pending = PL_exception(0)) {
       if (PL_put_term(term, pending)) PL_clear_exception();
@@ -91,6 +91,7 @@ bool terms_are_variants(term_t first, term_t second) {
 }
 
 term_t read_single_term_text(const std::string& text) {
+  require_host_text(text);  // so that an error's offset is the host's own
   // Inside parentheses a full stop ends nothing, so a text of two terms is
   // a syntax error here; the doubled parentheses admit operators of any
   // priority, so a text of one term reads as it would alone. A text that
@@ -110,11 +111,11 @@ term_t read_single_term_text(const std::string& text) {
   const std::string wrapped = std::string("'") + kWrapperName + "'((" + text + "\n))";
   term_t term = new_term_ref();
   term_t argument = new_term_ref();
-  if (PL_put_term_from_chars(term, kTextRepresentation, wrapped.size(), wrapped.data()) &&
+  if (put_term_from_text(term, wrapped) &&
       wrapper_argument(term, argument)) {
     if (plainly_bracketed(text)) return argument;
     term_t alone = new_term_ref();
-    if (PL_put_term_from_chars(alone, kTextRepresentation, text.size(), text.data()) &&
+    if (put_term_from_text(alone, text) &&
         terms_are_variants(argument, alone)) {
       PL_reset_term_refs(alone);
       return argument;

@@ -31,7 +31,7 @@ bool get_latin1_text(term_t term, unsigned flags, std::string& text) {
   StringBufferMark mark;
   size_t length = 0;
   char* chars = nullptr;
-  if (!PL_get_nchars(term, &length, &chars, flags | kTextRepresentation)) return false;
+  if (!PL_get_nchars(term, &length, &chars, flags | text_representation())) return false;
   text.assign(chars, length);
   return true;
 }
@@ -39,7 +39,7 @@ bool get_latin1_text(term_t term, unsigned flags, std::string& text) {
 bool get_plain_atom_chars(term_t term, const char*& chars, size_t& length) {
   // The engine keeps a non-wide atom's text as Latin-1 bytes, which is the
   // host's text only while the host's text is Latin-1.
-  if constexpr (kTextRepresentation != REP_ISO_LATIN_1) return false;
+  if (!host_text_is_latin1()) return false;
   atom_t atom;
   if (!PL_get_atom(term, &atom)) return false;
   PL_blob_t* type = nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bridge/handle_cache.h"
+#include "bridge/text_encoding.h"
 #include "engine/argument_encoding.h"
 #include "engine/runtime_status.h"
 #include "engine/saved_state_probe.h"
@@ -57,6 +58,15 @@ void stop_gc_thread() {
   PL_discard_foreign_frame(frame);
 }
 
+// Sources the engine loads are read as UTF-8, as the host's texts are: a
+// rule about 'Zoë' in a UTF-8 file then matches the host's "Zoë".
+void read_sources_as_utf8() {
+  if (!PL_set_prolog_flag("encoding", PL_ATOM, "utf8")) {
+    PL_clear_exception();
+    throw PlError("the Prolog runtime cannot read its sources as UTF-8");
+  }
+}
+
 }  // namespace
 
 // The start-up arguments and the engine object. The vector and the path
@@ -96,7 +106,11 @@ class PROLOG_EMBED_LOCAL CBasePrologEngine::Impl {
   std::unique_ptr<PlEngine> engine_;
 };
 
-CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state) {
+CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state)
+    : CBasePrologEngine(state, text_encoding::latin1) {}
+
+CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state,
+                                     text_encoding encoding) {
   switch (claim_runtime_start()) {
     case RuntimeStatus::never_started:
       break;
@@ -121,8 +135,10 @@ CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state) {
     settle_runtime_start(RuntimeStatus::never_started);
     refuse_start(text, "has a name the runtime cannot decode in the locale's character encoding");
   }
+  set_host_text_encoding(encoding);
   try {
     impl_.reset(new Impl(text));
+    if (encoding == text_encoding::utf8) read_sources_as_utf8();
   } catch (const PlError&) {
     settle_runtime_start(RuntimeStatus::shut_down);
     refuse_start(text, "was refused by the Prolog runtime");

@@ -13,7 +13,7 @@ term_t qualified_name(const std::string& name) {
   term_t read = new_term_ref();
   atom_t functor;
   size_t arity;
-  if (PL_put_term_from_chars(read, kTextRepresentation, name.size(), name.data()) &&
+  if (put_term_from_text(read, name) &&
       PL_get_name_arity(read, &functor, &arity) && arity == 2 &&
       std::string(PL_atom_chars(functor)) == ":") {
     return read;
@@ -26,10 +26,13 @@ term_t qualified_name(const std::string& name) {
 bool atom_is_name(atom_t atom, const std::string& name) {
   size_t length = 0;
   const char* chars = PL_atom_nchars(atom, &length);
-  if (chars && name.compare(0, std::string::npos, chars, length) == 0) return true;
+  if (chars && engine_bytes_are_host_text(chars, length) &&
+      name.compare(0, std::string::npos, chars, length) == 0) {
+    return true;
+  }
   term_t read = new_term_ref();
   atom_t read_atom;
-  bool same = PL_put_term_from_chars(read, kTextRepresentation, name.size(), name.data()) &&
+  bool same = put_term_from_text(read, name) &&
               PL_get_atom(read, &read_atom) && read_atom == atom;
   PL_clear_exception();
   PL_reset_term_refs(read);
@@ -90,7 +93,7 @@ bool arguments_read_alone(term_t goal, const std::vector<std::string>& args) {
   for (size_t k = 1; k <= args.size(); ++k) {
     const std::string& text = args[k - 1];
     const bool same = PL_get_arg(k, goal, argument) &&
-                      PL_put_term_from_chars(alone, kTextRepresentation, text.size(), text.data()) &&
+                      put_term_from_text(alone, text) &&
                       terms_are_variants(argument, alone);
     if (!same) {
       PL_clear_exception();

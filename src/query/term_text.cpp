@@ -5,6 +5,7 @@
 
 #include "bridge/engine_errors.h"
 #include "bridge/text_conversion.h"
+#include "bridge/text_encoding.h"
 
 namespace prolog {
 namespace {
@@ -66,7 +67,7 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
   std::string shown;
   term_t culprit = new_term_ref();
   if (!get_latin1_text_lossy(term, kTermTextFlags, shown) ||
-      !PL_put_atom_nchars(culprit, shown.size(), shown.data())) {
+      !put_text_atom(culprit, shown.data(), shown.size())) {
     PL_clear_exception();
     raise_type_error("text", term);
   }

@@ -25,7 +25,12 @@ namespace {
 class EngineEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+#ifdef PROLOG_EMBED_TEST_UTF8
+    runtime_ = std::make_unique<prolog::CBasePrologEngine>(default_state_path(),
+                                                           prolog::text_encoding::utf8);
+#else
     runtime_ = std::make_unique<prolog::CBasePrologEngine>(default_state_path());
+#endif
   }
   void TearDown() override { runtime_.reset(); }
 

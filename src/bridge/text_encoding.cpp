@@ -1,0 +1,80 @@
+#include "bridge/text_encoding.h"
+
+#include <prolog/swi_interface.h>
+
+#include "bridge/engine_errors.h"
+
+namespace prolog {
+namespace detail {
+int g_text_representation = REP_ISO_LATIN_1;
+}  // namespace detail
+
+namespace {
+
+// The offset of the first byte of `text` that does not begin a well-formed
+// UTF-8 sequence, or `length` when there is none.
+std::size_t first_invalid_utf8(const unsigned char* text, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length) {
+    const unsigned char lead = text[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t width;
+    unsigned code;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      width = 2;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      width = 3;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      width = 4;
+      code = lead & 0x07u;
+    } else {
+      return i;  // a continuation byte, an overlong lead (C0, C1) or beyond F4
+    }
+    if (i + width > length) return i;
+    for (std::size_t k = 1; k < width; ++k) {
+      if ((text[i + k] & 0xC0) != 0x80) return i;
+      code = (code << 6) | (text[i + k] & 0x3Fu);
+    }
+    const bool overlong = (width == 3 && code < 0x800) || (width == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (overlong || surrogate || code > 0x10FFFF) return i;
+    i += width;
+  }
+  return length;
+}
+
+}  // namespace
+
+void set_host_text_encoding(text_encoding encoding) {
+  detail::g_text_representation = encoding == text_encoding::utf8 ? REP_UTF8 : REP_ISO_LATIN_1;
+}
+
+bool engine_bytes_are_host_text(const char* bytes, std::size_t length) {
+  if (host_text_is_latin1()) return true;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+void require_host_text(const char* text, std::size_t length) {
+  if (host_text_is_latin1()) return;
+  const std::size_t bad = first_invalid_utf8(reinterpret_cast<const unsigned char*>(text), length);
+  if (bad == length) return;
+  const std::string why = "the host's text is not valid UTF-8 from byte " + std::to_string(bad);
+  term_t error = new_term_ref();
+  if (!PL_unify_term(error, PL_FUNCTOR_CHARS, "error", 2,
+                     PL_FUNCTOR_CHARS, "domain_error", 2, PL_CHARS, "utf8_text",
+                     PL_INT64, static_cast<int64_t>(bad),
+                     PL_FUNCTOR_CHARS, "context", 2, PL_VARIABLE, PL_CHARS, why.c_str())) {
+    raise_resource_error("memory");
+  }
+  throw PlDomainError(PlTerm(error));
+}
+
+}  // namespace prolog
