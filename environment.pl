@@ -51,8 +51,12 @@
                  *******************************/
 
 %   The process belongs to the host: a loaded program that runs halt/0 or
-%   halt/1 gets an exception instead of ending it. The host shuts the
-%   runtime down through its own interface, which never calls these.
+%   halt/1 gets an exception instead of ending it. Calls made at run time
+%   (call(halt), a directive) find the definitions in user; calls that a
+%   clause body makes are bound to the system's predicates when the clause
+%   is compiled, so goal expansion turns them into calls of the refusing
+%   predicates first. The host shuts the runtime down through its own
+%   interface, which never calls these.
 
 :- redefine_system_predicate(user:halt).
 :- redefine_system_predicate(user:halt(_)).
@@ -62,9 +66,19 @@ user:halt :-
 user:halt(_) :-
     refuse_halt(halt/1).
 
+user:'$prolog_embed_halt' :-
+    refuse_halt(halt/0).
+user:'$prolog_embed_halt'(_) :-
+    refuse_halt(halt/1).
+
 refuse_halt(PI) :-
     throw(error(permission_error(halt, process, host),
                 context(PI, 'Halting is the host\'s business'))).
+
+:- multifile system:goal_expansion/2.
+
+system:goal_expansion(halt, '$prolog_embed_halt').
+system:goal_expansion(halt(Status), '$prolog_embed_halt'(Status)).
 
 
                  /*******************************
@@ -147,6 +161,10 @@ load_compiled_stream(Module, Path, In, Origin, Options) :-
 %   it is loaded under: a source compiled in directory D and loaded under
 %   L/N becomes L/<source name> when L is not D.
 
+load_qlf_stream(_Module, _In, non_module, _Source, Origin, _Options) :-
+    !,
+    throw(error(permission_error(load, compiled_program, Origin),
+                context(_, 'A compiled non-module program is loaded through the host\'s consult, which places it in its module'))).
 load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
     file_directory_name(Source, SourceDir),
     file_base_name(Source, Base),
@@ -190,9 +208,21 @@ user:'$prolog_embed_directive'(Goal) :-
         relative_load_goal(Goal, Home, Goal1),
         setup_call_cleanup(
             load_input_named(HomeFile, Input, Ref),
-            Module:Goal1,
+            run_directive(Module, Goal1),
             ( erase(Ref), close(Input) ))
-    ;   Module:Goal
+    ;   run_directive(Module, Goal)
+    ).
+
+%   The engine's QLF loader loses its place in a stream when a directive
+%   fails (it then reports a format error and ends the process), so the
+%   directive reports its own error or failure, as the engine would, and
+%   succeeds.
+
+run_directive(Module, Goal) :-
+    Error = error(_, _),
+    (   catch(Module:Goal, Error, (print_message(error, Error), fail))
+    ->  true
+    ;   print_message(warning, goal_failed(directive, Module:Goal))
     ).
 
 %   prolog_load_context(directory, _) reads the name of the innermost load

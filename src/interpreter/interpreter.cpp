@@ -45,9 +45,7 @@ CInterpreter::~CInterpreter() = default;
 bool CInterpreter::consult(const std::string& module, const std::string& file) {
   const TimeLimitScope limit(impl_->time_limit);
   require_file_name(file);
-  if (names_compiled_file(file)) {
-    return call_with_atom(module, kConsultPredicate, file);
-  }
+  if (names_compiled_file(file)) return consult_compiled_file(module, file);
   return consult_package(module, file);
 }
 

@@ -6,6 +6,7 @@ namespace prolog {
 namespace {
 
 const std::string kNonModuleHeader = "prolog_embed_package(non_module,";
+const std::string kPlacedHeader = "prolog_embed_package(non_module(placed),";
 const std::string kCompileModule = "$prolog_embed_package_module";
 
 // The engine's record of a plain atom: a tag byte, the length as a
@@ -38,8 +39,12 @@ bool plain_ascii(const std::string& text) {
 
 }  // namespace
 
+bool is_placeable(const std::string& contents) {
+  return contents.compare(0, kNonModuleHeader.size(), kNonModuleHeader) == 0;
+}
+
 bool place_in_module(std::string& contents, const std::string& module) {
-  if (contents.compare(0, kNonModuleHeader.size(), kNonModuleHeader) != 0) return true;
+  if (!is_placeable(contents)) return true;
   if (!plain_ascii(module)) return false;
   const std::size_t body = contents.find('\n');
   if (body == std::string::npos) return false;
@@ -47,6 +52,7 @@ bool place_in_module(std::string& contents, const std::string& module) {
   // A program that calls nothing has no record of the module.
   const std::size_t at = contents.find(record, body);
   if (at != std::string::npos) contents.replace(at, record.size(), atom_record(module));
+  contents.replace(0, kNonModuleHeader.size(), kPlacedHeader);
   return true;
 }
 

@@ -12,13 +12,18 @@ namespace prolog {
 // compiled in the module '$prolog_embed_package_module', whose name the
 // engine's compiled form holds once, as one atom record; this puts `module`
 // in its place, so that the program's calls go to the module it is loaded
-// into. Contents of a module file, and contents in the text form of
+// into; the header then says non_module(placed), so that the environment
+// knows it. Contents of a module file, and contents in the text form of
 // earlier versions, are left as they are.
 //
 // False, with `contents` unchanged, when `module` cannot be written in the
 // record (it is empty or not plain ASCII); a program that calls nothing
 // has no record, and is left as it is.
 bool place_in_module(std::string& contents, const std::string& module);
+
+// Whether `contents` are a compiled non-module program that
+// place_in_module has not placed yet.
+bool is_placeable(const std::string& contents);
 
 }  // namespace prolog
 

@@ -70,12 +70,13 @@ FileDescriptor create_scratch_file(std::string& scratch) {
 
 }  // namespace
 
-bool consult_package(const std::string& module, const std::string& file) {
-  const std::string package = unquoted_long_path(stem(file) + kPackageExtension);
-  std::string contents;
-  if (!succeeds([&] { read_package(package, contents, contents_limit()); })) return false;
-  if (!place_in_module(contents, module)) return false;
+namespace {
 
+// Loads compiled `contents` into `module` through a scratch file of this
+// load's own, as the program of `origin` (a package or a compiled file).
+bool load_compiled_contents(const std::string& module, std::string& contents,
+                            const std::string& origin) {
+  if (!place_in_module(contents, module)) return false;
   // The scratch file is a program about to be run, in a directory others
   // may write to: it is created new, under a name no other load uses,
   // never through a link, and readable by this user only.
@@ -86,7 +87,26 @@ bool consult_package(const std::string& module, const std::string& file) {
   // An incomplete program (a full disk, an I/O error) is never consulted.
   if (!output.write_all(contents) || !output.close()) return false;
   contents = std::string();
-  return call_with_atoms(module, kLoadPackagePredicate, {scratch, package});
+  return call_with_atoms(module, kLoadPackagePredicate, {scratch, origin});
+}
+
+}  // namespace
+
+bool consult_package(const std::string& module, const std::string& file) {
+  const std::string package = unquoted_long_path(stem(file) + kPackageExtension);
+  std::string contents;
+  if (!succeeds([&] { read_package(package, contents, contents_limit()); })) return false;
+  return load_compiled_contents(module, contents, package);
+}
+
+bool consult_compiled_file(const std::string& module, const std::string& file) {
+  // What is not a readable regular file, and compiled files in the text
+  // form of earlier versions, go to consult/1, which reports or loads them.
+  std::string contents;
+  if (!read_whole_file(file, contents) || !is_placeable(contents)) {
+    return call_with_atom(module, kConsultPredicate, file);
+  }
+  return load_compiled_contents(module, contents, file);
 }
 
 bool compile_package(const std::string& module, const std::string& file) {

@@ -12,6 +12,11 @@ namespace prolog {
 // stem(file) + ".biq" into `module` through a scratch file.
 bool consult_package(const std::string& module, const std::string& file);
 
+// The compiled-file path of CInterpreter::consult: loads the compiled file
+// `file` (a name ending in ".iq") into `module`. A compiled non-module
+// program is placed in `module` first (see compiled_module.h).
+bool consult_compiled_file(const std::string& module, const std::string& file);
+
 // CInterpreter::qcompile: compiles stem(file) + ".p" and packs its compiled
 // file into stem(file) + ".p.biq".
 bool compile_package(const std::string& module, const std::string& file);

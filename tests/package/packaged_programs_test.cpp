@@ -262,3 +262,127 @@ TEST_F(PackagedProgramsTest, AnEmptyCompiledFileGivesAPackageOfEmptyContents) {
 }
 
 }  // namespace
+
+namespace {
+
+using prolog_test::file_exists;
+using prolog_test::read_file;
+using prolog_test::TemporaryDirectory;
+using prolog_test::write_file;
+
+// Loads, identities and modules of packages, each test with modules and
+// directories of its own.
+class PackageIdentityTest : public ::testing::Test {
+ protected:
+  // Writes `dir`/`name`.p and packs it into `dir`/`name`.p.biq.
+  std::string compile(const TemporaryDirectory& dir, const std::string& name, const std::string& source) {
+    write_file(dir.file(name + ".p"), source);
+    EXPECT_TRUE(prolog_.qcompile(module_, dir.file(name + ".p")));
+    return dir.file(name + ".p.biq");
+  }
+  std::string module(const std::string& suffix) const { return module_ + "_" + suffix; }
+  bool holds(const std::string& module, const std::string& predicate, const std::string& arg) {
+    return prolog_.query(module, predicate, {arg});
+  }
+
+  TemporaryDirectory one_, two_;
+  prolog::CInterpreter prolog_;
+  const std::string module_ = prolog_test::test_module();
+};
+
+TEST_F(PackageIdentityTest, SameNamedPackagesFromTwoDirectoriesBothStay) {
+  const std::string first = compile(one_, "rules", "colour(red).\n");
+  const std::string second = compile(two_, "rules", "shade(blue).\n");
+  const std::string m = module("m");
+  ASSERT_TRUE(prolog_.consult(m, first));
+  ASSERT_TRUE(prolog_.consult(m, second));
+  EXPECT_TRUE(holds(m, "colour", "red"));
+  EXPECT_TRUE(holds(m, "shade", "blue"));
+}
+
+TEST_F(PackageIdentityTest, ReloadingReplacesOnlyInItsModule) {
+  const std::string package = compile(one_, "rules", "colour(red).\nshade(X) :- colour(X).\n");
+  const std::string a = module("a"), b = module("b");
+  ASSERT_TRUE(prolog_.consult(a, package));
+  ASSERT_TRUE(prolog_.consult(b, package));
+  compile(one_, "rules", "colour(blue).\nshade(X) :- colour(X).\n");
+  ASSERT_TRUE(prolog_.consult(a, package));
+
+  EXPECT_TRUE(holds(a, "shade", "blue"));
+  EXPECT_FALSE(holds(a, "shade", "red"));
+  EXPECT_TRUE(holds(b, "shade", "red"));
+  EXPECT_FALSE(holds(b, "shade", "blue"));
+}
+
+TEST_F(PackageIdentityTest, AModuleFileIsImportedIntoEveryModuleItIsLoadedInto) {
+  const std::string name = module("lib");
+  const std::string package =
+      compile(one_, "lib", ":- module(" + name + ", [shade/1]).\nshade(X) :- colour(X).\ncolour(red).\n");
+  const std::string a = module("a"), b = module("b");
+  ASSERT_TRUE(prolog_.consult(a, package));
+  ASSERT_TRUE(prolog_.consult(b, package));
+  EXPECT_TRUE(holds(a, "shade", "red"));
+  EXPECT_TRUE(holds(b, "shade", "red"));
+}
+
+TEST_F(PackageIdentityTest, ACompiledFileCallsIntoTheModuleItIsConsultedInto) {
+  compile(one_, "rules", "colour(red).\nshade(X) :- colour(X).\n");
+  const std::string m = module("direct");
+  ASSERT_TRUE(prolog_.consult(m, one_.file("rules.p.iq")));
+  EXPECT_TRUE(holds(m, "shade", "red"));
+}
+
+// Where the source's directory is gone (the package was taken elsewhere),
+// the package's own directory stands in for it.
+TEST_F(PackageIdentityTest, AMovedPackageResolvesFilesBesideItself) {
+  std::string package;
+  {
+    const TemporaryDirectory gone;
+    write_file(gone.file("helper.pl"), "helper(from_source_dir).\n");
+    package = compile(gone, "rules",
+                      ":- ensure_loaded(helper).\n"
+                      ":- prolog_load_context(directory, D), assertz(dir(D)).\n");
+    boost::filesystem::copy_file(package, two_.file("rules.p.biq"));
+  }
+  write_file(two_.file("helper.pl"), "helper(from_package_dir).\n");
+  const std::string m = module("moved");
+  ASSERT_TRUE(prolog_.consult(m, two_.file("rules.p.biq")));
+  EXPECT_TRUE(holds(m, "dir", two_.path()));
+  EXPECT_TRUE(holds(m, "helper", "from_package_dir"));
+}
+
+TEST_F(PackageIdentityTest, ASyntaxErrorNamesTheFileAndLine) {
+  write_file(one_.file("rules.p"), "colour(red).\ncolour(green.\n");
+  try {
+    prolog_.qcompile(module_, one_.file("rules.p"));
+    FAIL() << "no exception";
+  } catch (const prolog::exception& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find(one_.file("rules.p") + ":2"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(file_exists(one_.file("rules.p.iq")));
+  EXPECT_FALSE(file_exists(one_.file("rules.p.biq")));
+}
+
+TEST_F(PackageIdentityTest, PackagesOfTheEarlierTextFormStillLoad) {
+  const std::string m = module("text");
+  ASSERT_TRUE(prolog_.consult(m, std::string(PROLOG_EMBED_TEST_DATA) + "/package/text_form.p.biq"));
+  EXPECT_TRUE(holds(m, "colour", "red"));
+  EXPECT_TRUE(holds(m, "text_form", "loaded"));
+  EXPECT_TRUE(holds(m, "warm", "caf\xe9"));
+}
+
+TEST_F(PackageIdentityTest, AProgramCannotHaltTheHost) {
+  const std::string package = compile(one_, "rules", ":- halt.\nstop :- halt(3).\ncolour(red).\n");
+  const std::string m = module("halt");
+  ASSERT_TRUE(prolog_.consult(m, package));
+  EXPECT_TRUE(holds(m, "colour", "red"));
+  try {
+    prolog_.query(m, "stop", {});
+    FAIL() << "no exception";
+  } catch (const prolog::exception& error) {
+    EXPECT_NE(std::string(error.what()).find("host's business"), std::string::npos) << error.what();
+  }
+}
+
+}  // namespace
