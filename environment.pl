@@ -154,12 +154,23 @@ load_compiled_stream(Module, Path, In, Origin, Options) :-
         term_string(prolog_embed_package(Kind, Source), Line),
         load_qlf_stream(Module, In, Kind, Source, Origin, Options)
     ;   set_stream(In, type(text)),
-        load_files(Module:Path, [stream(In)|Options])
+        text_form_id(Module, Path, Origin, Id),
+        with_mutex(Id, load_files(Module:Id, [stream(In)|Options]))
     ).
+
+%   A compiled file in the text form is its own identity; unpacked from a
+%   package, it is the package's in each module, never the scratch file's.
+
+text_form_id(_, Path, Path, Path) :-
+    !.
+text_form_id(Module, _, Origin, Id) :-
+    directory_file_path(Origin, Module, Id).
 
 %   The QLF loader names the loaded source after the directory of the name
 %   it is loaded under: a source compiled in directory D and loaded under
-%   L/N becomes L/<source name> when L is not D.
+%   L/N becomes L/<source name> when L is not D. Two threads loading a QLF
+%   stream under one name at once crash the engine, so loads of one name
+%   take turns (a mutex of that name).
 
 load_qlf_stream(_Module, _In, non_module, _Source, Origin, _Options) :-
     !,
@@ -179,7 +190,7 @@ load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
     directory_file_path(LoadDir, Base, Id),
     setup_call_cleanup(
         asserta(package_home(LoadDir, Home), Ref),
-        load_files(Module:Id, [stream(In), format(qlf)|Options]),
+        with_mutex(Id, load_files(Module:Id, [stream(In), format(qlf)|Options])),
         erase(Ref)).
 
 :- thread_local package_home/2.         % LoadDir, Home

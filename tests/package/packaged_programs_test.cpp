@@ -7,9 +7,12 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/filesystem.hpp>
@@ -383,6 +386,122 @@ TEST_F(PackageIdentityTest, AProgramCannotHaltTheHost) {
   } catch (const prolog::exception& error) {
     EXPECT_NE(std::string(error.what()).find("host's business"), std::string::npos) << error.what();
   }
+}
+
+}  // namespace
+
+namespace {
+
+using prolog_test::file_exists;
+using prolog_test::TemporaryDirectory;
+using prolog_test::write_file;
+
+// What is not a regular file, or is too large, is refused at once: never
+// read until memory runs out, never waited on.
+class PackageInputTest : public PackagedProgramsTest {
+ protected:
+  // `name` in the program directory as a link to /dev/zero or as a FIFO.
+  std::string device(const std::string& name) {
+    const std::string path = program(name);
+    EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    return path;
+  }
+  std::string fifo(const std::string& name) {
+    const std::string path = program(name);
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    return path;
+  }
+};
+
+TEST_F(PackageInputTest, OnlyRegularFilesAreConsultedOrCompiled) {
+  for (const std::string& file : {device("zero.iq"), fifo("pipe.iq")}) {
+    EXPECT_THROW(prolog_.consult(module_, file), prolog::exception) << file;
+  }
+  for (const std::string& source : {device("zero.p"), fifo("pipe.p")}) {
+    EXPECT_THROW(prolog_.qcompile(module_, source), prolog::exception) << source;
+    EXPECT_FALSE(file_exists(source + ".biq")) << source;
+  }
+  for (const std::string& package : {device("zero2.biq"), fifo("pipe2.biq")}) {
+    EXPECT_FALSE(prolog_.consult(module_, package)) << package;
+  }
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+class ContentsLimit {
+ public:
+  explicit ContentsLimit(const std::string& bytes) { setenv("PROLOG_EMBED_PACKAGE_LIMIT", bytes.c_str(), 1); }
+  ~ContentsLimit() { unsetenv("PROLOG_EMBED_PACKAGE_LIMIT"); }
+  ContentsLimit(const ContentsLimit&) = delete;
+  ContentsLimit& operator=(const ContentsLimit&) = delete;
+};
+
+TEST_F(PackageInputTest, ContentsBeyondTheLimitAreRefusedUntilTheHostRaisesIt) {
+  std::string source;
+  for (int i = 0; i < 500; ++i) source += "colour(c" + std::to_string(i) + ").\n";
+  compile(source);
+  const std::size_t size = prolog_test::read_file(program("rules.p.iq")).size();
+  ASSERT_TRUE(prolog_.assertz(module_, "colour", {"none"}));
+  {
+    const ContentsLimit limit(std::to_string(size - 1));
+    EXPECT_FALSE(prolog_.consult(module_, program("rules.p.biq")));
+    EXPECT_TRUE(scratch_is_empty());
+  }
+  EXPECT_FALSE(has_colour(module_, "c0"));
+  {
+    const ContentsLimit limit(std::to_string(size));
+    EXPECT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
+  }
+  EXPECT_TRUE(has_colour(module_, "c499"));
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+// The id of a process that has ended.
+pid_t ended_process() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(PackageInputTest, ACompilationRemovesWhatKilledCompilationsLeft) {
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(getpid());
+  const std::vector<std::string> stale = {".rules.p.iq." + dead + "-1.qlf", "..rules.p.iq." + dead + "-1.qlf." + dead,
+                                          "rules.p.iq." + dead + "-3.partial", "rules.p.biq.partial-" + dead + "-0"};
+  const std::vector<std::string> kept = {".rules.p.iq." + alive + "-9.qlf", "rules.p.biq.partial-" + alive + "-7",
+                                         ".other.p.iq." + dead + "-1.qlf"};
+  for (const auto& name : stale) write_file(program(name), "x");
+  for (const auto& name : kept) write_file(program(name), "x");
+
+  compile("colour(red).\n");
+  for (const auto& name : stale) EXPECT_FALSE(file_exists(program(name))) << name;
+  for (const auto& name : kept) EXPECT_TRUE(file_exists(program(name))) << name;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PackagedProgramsTest, ThreadsLoadingOnePackageIntoOneModuleAtOnceAllSucceed) {
+  compile("colour(red).\ncolour(green).\n");
+  const std::string package = program("rules.p.biq");
+  const std::string module = module_;
+  std::atomic<int> loaded{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      prolog::CPrologEngine engine("");
+      prolog::CInterpreter prolog;
+      for (int round = 0; round < 20; ++round) {
+        if (prolog.consult(module, package)) ++loaded;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(loaded, 160);
+  EXPECT_TRUE(has_colour(module_, "green"));
+  EXPECT_TRUE(scratch_is_empty());
 }
 
 }  // namespace
