@@ -394,7 +394,8 @@ compile_to(Module, Source, Qlf, Partial) :-
     (   source_file_property(Source, module(Name))
     ->  Kind = module(Name)
     ;   Kind = non_module,
-        unload_file(Source)
+        unload_file(Source),
+        retractall(system:'$load_context_module'(Source, _, _))
     ),
     write_compiled(Kind, Source, Qlf, Partial),
     remove_quietly(Qlf).
