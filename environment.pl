@@ -5,14 +5,15 @@
     file from its own one, or copies what it needs, and makes its state the
     same way.
 
-    The library relies on three things from the environment in its state:
+    The library relies on these things from the environment in its state:
 
       - consult/1 of a file whose name ends in ".iq" loads that file, and
         exactly that file, as a compiled program;
       - qcompile/1 of a source S leaves the compiled program in S.iq,
         beside S;
       - prolog_embed_load_package/2 loads the unpacked contents of a
-        package (see docs/package_format.md).
+        package (see docs/package_format.md);
+      - a loaded program cannot end the process with halt/0 or halt/1.
 
     The compiled form is SWI-Prolog's own QLF of the source, made by
     loading the source with the engine's compiler: every directive takes
@@ -32,10 +33,15 @@
         source (or, where that directory does not exist, the directory of
         the package). A packaged module file has one name for all, the
         source's, and is loaded once and imported, as a direct load does.
-      - Modules of directives. A QLF file records each directive goal
-        qualified with the module it was compiled in. Directives are
-        compiled as calls of '$prolog_embed_directive'/1, which runs the
-        goal in the module being loaded into.
+      - Modules. A QLF file records each directive goal qualified with
+        the module it was compiled in, and each predicate a clause calls
+        with its module. Directives are compiled as calls of
+        '$prolog_embed_directive'/1, which runs the goal in the module
+        being loaded into; a non-module program is compiled in a module of
+        a fixed name, which the library replaces by the module loaded into
+        before loading (the header then says non_module(placed); see
+        compile_module/1). Only such placed contents of a non-module
+        program are loaded.
 
     Compiled files in the canonical text form of earlier versions (they
     start with ":- encoding(utf8).") still load as the text they are.
