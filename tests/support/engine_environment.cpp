@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <memory>
 
 #include <prolog/prolog.h>
@@ -26,6 +28,9 @@ class EngineEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
 #ifdef PROLOG_EMBED_TEST_UTF8
+    // The engine names files in the locale's encoding, so a UTF-8 host runs
+    // in a UTF-8 locale, whatever the test's environment says.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
     runtime_ = std::make_unique<prolog::CBasePrologEngine>(default_state_path(),
                                                            prolog::text_encoding::utf8);
 #else

@@ -72,6 +72,13 @@ TEST_F(Utf8Test, SourcesAreReadAsUtf8) {
   EXPECT_FALSE(prolog.query(module, "vip", {"Zoe"}));
 }
 
+TEST_F(Utf8Test, FileNamesAreUtf8) {
+  const std::string file = directory.file("r\xC3\xA8gles \xE6\x9D\x8E.iq");  // règles 李.iq
+  prolog_test::write_file(file, "rule(ok).\n");
+  ASSERT_TRUE(prolog.consult(module, file));
+  EXPECT_TRUE(prolog.query(module, "rule", {"ok"}));
+}
+
 TEST_F(Utf8Test, MessagesAndListTextsAreUtf8) {
   load("raise(X) :- type_error(integer, X).\nin(X, L) :- memberchk(X, L).\n");
   try {
