@@ -103,7 +103,11 @@ CallWatch::~CallWatch() {
   if (calls_.requested_ == generation_) calls_.requested_ = 0;
 }
 
-TimeLimitScope::TimeLimitScope(TimeLimit limit) : outer_(t_time_limit) { t_time_limit = limit; }
+TimeLimitScope::TimeLimitScope(TimeLimit limit) : outer_(t_time_limit) {
+  // A limit set on a thread without an engine could not load it then.
+  if (limit.count() > 0) load_time_limit_messages();
+  t_time_limit = limit;
+}
 
 TimeLimitScope::~TimeLimitScope() { t_time_limit = outer_; }
 

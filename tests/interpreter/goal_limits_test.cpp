@@ -74,6 +74,18 @@ TEST_F(GoalLimitsTest, TheLimitStopsEveryKindOfRunawayGoal) {
   expect_usable();
 }
 
+TEST_F(GoalLimitsTest, ALimitSetBeforeTheThreadHasAnEngineGivesTheSameMessage) {
+  std::string message;
+  std::thread worker([&] {
+    prolog::CInterpreter own;
+    own.set_time_limit(milliseconds(100));
+    prolog::CPrologEngine engine("");
+    message = outcome([&] { return own.query(module, "spin", {}); });
+  });
+  worker.join();
+  EXPECT_THAT(message, HasSubstr("Time limit exceeded"));
+}
+
 TEST_F(GoalLimitsTest, EveryOperationOfTheInterpreterIsLimited) {
   prolog.set_time_limit(milliseconds(100));
   EXPECT_THAT(outcome([&] { return prolog.query(module, "spin", {}); }),
