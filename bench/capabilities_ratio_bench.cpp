@@ -1,7 +1,6 @@
-// The capabilities beside the specified interface against the raw
-// SWI-Prolog C API doing the same work, side by side (compare_with_raw):
-// goal queries that keep their arguments, typed reads of solution terms,
-// and calls under a time limit.
+// Goal queries that keep their arguments, typed reads of solution terms and
+// calls under a time limit, against the raw SWI-Prolog C API doing the same
+// work, side by side (compare_with_raw).
 
 #include <SWI-Prolog.h>
 #include <benchmark/benchmark.h>
