@@ -2,11 +2,25 @@
 
 #include <SWI-Prolog.h>
 
+#include <atomic>
+
 #include "bridge/prolog_exception.h"
 
 namespace prolog {
+namespace {
 
-bool attached_engine() { return PL_thread_self() >= 0; }
+std::atomic<bool> g_engines_gone{false};
+
+// Whether the engine said this thread has an engine, since it last went.
+thread_local bool t_engine_seen __attribute__((tls_model("initial-exec"))) = false;
+
+}  // namespace
+
+bool attached_engine() {
+  if (g_engines_gone.load(std::memory_order_acquire)) return false;
+  if (!t_engine_seen) t_engine_seen = PL_thread_self() >= 0;
+  return t_engine_seen;
+}
 
 void require_attached_engine() {
   if (!attached_engine()) {
@@ -15,5 +29,11 @@ void require_attached_engine() {
         "attach the thread with prolog::CPrologEngine first");
   }
 }
+
+void forget_attached_engine() { t_engine_seen = false; }
+
+void mark_engines_gone() { g_engines_gone.store(true, std::memory_order_release); }
+
+bool engines_gone() { return g_engines_gone.load(std::memory_order_acquire); }
 
 }  // namespace prolog

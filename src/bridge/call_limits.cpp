@@ -15,15 +15,15 @@
 namespace prolog {
 namespace {
 
-std::atomic<std::uint64_t> g_generations{0};
 // The engine signal that stops a call; 0 until allocated, -1 when the
 // engine has none free (calls then cannot be stopped).
 std::atomic<int> g_stop_signal{0};
 std::once_flag g_stop_signal_once;
 
-thread_local TimeLimit t_time_limit{0};
+thread_local TimeLimit t_time_limit __attribute__((tls_model("initial-exec"))){0};
 
 void allocate_stop_signal() {
+  if (g_stop_signal.load(std::memory_order_acquire) != 0) return;
   std::call_once(g_stop_signal_once, [] {
     pl_sigaction_t action = {};
     action.sa_cfunction = handle_stop_signal;
@@ -80,14 +80,23 @@ bool ThreadCalls::request_stop_locked(std::uint64_t generation, StopReason reaso
 }
 
 const std::shared_ptr<ThreadCalls>& thread_calls() {
-  thread_local const std::shared_ptr<ThreadCalls> calls = std::make_shared<ThreadCalls>();
+  // Initial-exec: every call the library makes reaches it.
+  thread_local const std::shared_ptr<ThreadCalls> calls
+      __attribute__((tls_model("initial-exec"))) = std::make_shared<ThreadCalls>();
   return calls;
 }
 
 CallWatch::CallWatch(TimeLimit limit) : calls_(*thread_calls()), timed_(false) {
+  // Without a limit, and while no interrupt handle (nor a timed call's
+  // timer entry) shares this thread's calls, nobody can ask this call to
+  // stop, and watching it would cost more than the call's own bookkeeping.
+  // Handles are made on this thread only, so none can appear meanwhile
+  // unless the call itself makes one.
+  active_ = limit.count() > 0 || thread_calls().use_count() > 1;
+  if (!active_) return;
   allocate_stop_signal();
   outer_ = calls_.running_.load(std::memory_order_relaxed);
-  generation_ = g_generations.fetch_add(1, std::memory_order_relaxed) + 1;
+  generation_ = ++calls_.last_generation_;
   calls_.engine_thread_.store(PL_thread_self(), std::memory_order_relaxed);
   calls_.running_.store(generation_, std::memory_order_release);
   if (limit.count() > 0) {
@@ -97,6 +106,7 @@ CallWatch::CallWatch(TimeLimit limit) : calls_(*thread_calls()), timed_(false) {
 }
 
 CallWatch::~CallWatch() {
+  if (!active_) return;
   if (timed_) limit_timer().remove(&calls_, generation_);
   std::lock_guard<std::mutex> lock(calls_.mutex_);
   calls_.running_ = outer_;

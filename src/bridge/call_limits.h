@@ -50,6 +50,10 @@ class ThreadCalls {
   // of a call needs no lock: a request that misses it finds nothing running.
   std::mutex mutex_;
   std::atomic<std::uint64_t> running_{0};  // the running call's generation, 0 for none
+  // The last generation given to a call of this thread; only the thread
+  // itself counts it up, so that starting a call writes nothing another
+  // core reads.
+  std::uint64_t last_generation_ = 0;
   std::uint64_t requested_ = 0;
   StopReason reason_ = StopReason::none;
   std::atomic<int> engine_thread_{-1};  // the engine's id of the thread while a call runs
@@ -75,9 +79,10 @@ class CallWatch {
 
  private:
   ThreadCalls& calls_;
-  std::uint64_t generation_;
-  std::uint64_t outer_;
+  std::uint64_t generation_ = 0;
+  std::uint64_t outer_ = 0;
   bool timed_;
+  bool active_;
 };
 
 // The limit of the interpreter calls the calling thread makes in this

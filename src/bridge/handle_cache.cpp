@@ -1,6 +1,5 @@
 #include "bridge/handle_cache.h"
 
-#include <atomic>
 #include <cstring>
 #include <cstdint>
 #include <vector>
@@ -24,9 +23,6 @@ constexpr std::size_t kSeenSlots = 8192;
 constexpr std::size_t kPredicateSlots = 512;
 constexpr std::size_t kProbes = 4;
 
-// Set once the runtime is being cleaned up: from then on no cache may call
-// the engine, not even to give an atom back.
-std::atomic<bool> g_runtime_gone{false};
 
 std::uint64_t load8(const char* bytes) {
   std::uint64_t word;
@@ -115,7 +111,7 @@ class ThreadHandles {
     // A thread that ends with its engine still attached (the host attached
     // it itself) gives its atoms back here; C++ thread-local objects go
     // before the engine's own thread clean-up.
-    if (!g_runtime_gone.load(std::memory_order_acquire) && attached_engine()) release();
+    if (attached_engine()) release();
   }
 
   ThreadHandles(const ThreadHandles&) = delete;
@@ -215,13 +211,31 @@ PredicateHandle ThreadHandles::predicate(const std::string& module, const char* 
 // Initial-exec: reached without a call into the dynamic loader. The object
 // is a few words, well within the static space the loader keeps for
 // libraries opened later.
-thread_local ThreadHandles t_handles __attribute__((tls_model("initial-exec")));
+// The thread's caches, made on first use. The pointer is plain data, so
+// reaching it costs no check that thread-local objects are constructed; the
+// owner, which gives the caches back when the thread ends, is touched only
+// when they are made.
+thread_local ThreadHandles* t_handles __attribute__((tls_model("initial-exec"))) = nullptr;
+
+struct HandlesOwner {
+  ~HandlesOwner() {
+    delete t_handles;
+    t_handles = nullptr;
+  }
+};
+
+ThreadHandles& thread_handles() {
+  if (t_handles) return *t_handles;
+  thread_local HandlesOwner owner;
+  t_handles = new ThreadHandles;
+  return *t_handles;
+}
 
 }  // namespace
 
 void put_cached_atom(term_t term, const char* text, std::size_t length) {
   require_host_text(text, length);  // before the cache keeps anything of it
-  if (const atom_t atom = t_handles.atom(text, length)) {
+  if (const atom_t atom = thread_handles().atom(text, length)) {
     PL_put_atom(term, atom);
     return;
   }
@@ -233,7 +247,7 @@ PredicateHandle cached_predicate(const std::string& module, const char* name,
                                  std::size_t name_length, std::size_t arity) {
   require_host_text(module);
   require_host_text(name, name_length);
-  return t_handles.predicate(module, name, name_length, arity);
+  return thread_handles().predicate(module, name, name_length, arity);
 }
 
 PredicateHandle cached_predicate(const std::string& module, atom_t name, std::size_t arity) {
@@ -242,20 +256,20 @@ PredicateHandle cached_predicate(const std::string& module, atom_t name, std::si
   require_host_text(module);
   const char* text = PL_atom_nchars(name, &length);
   if (text && engine_bytes_are_host_text(text, length)) {
-    return t_handles.predicate(module, text, length, arity);
+    return thread_handles().predicate(module, text, length, arity);
   }
   return lookup_predicate(module, name, arity);
 }
 
 void release_thread_handles() {
-  if (!g_runtime_gone.load(std::memory_order_acquire) && attached_engine()) t_handles.release();
+  if (t_handles && attached_engine()) t_handles->release();
 }
 
 void release_handles_for_shutdown() {
   release_thread_handles();
-  g_runtime_gone.store(true, std::memory_order_release);
+  mark_engines_gone();
 }
 
-std::size_t cached_atom_count() { return t_handles.atom_count(); }
+std::size_t cached_atom_count() { return t_handles ? t_handles->atom_count() : 0; }
 
 }  // namespace prolog

@@ -2,6 +2,7 @@
 
 #include <SWI-Prolog.h>
 
+#include "bridge/attached_engine.h"
 #include "bridge/handle_cache.h"
 #include "engine/runtime_status.h"
 
@@ -37,6 +38,7 @@ class PROLOG_EMBED_LOCAL CPrologEngine::Impl {
     --t_library_attachments;
     // The thread's cached atoms are given back while its engine is there.
     release_thread_handles();
+    forget_attached_engine();
     PL_thread_destroy_engine();
   }
 
