@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,9 +30,14 @@ class HandleCacheTest : public InterpreterTest {
   }
 
   // The engine's atom count after atom garbage collection stays below
-  // `limit`.
+  // `limit`. A collection asked for while the engine's own collector is at
+  // work may return before freeing anything, so it is asked for again.
   bool atoms_below(long limit) {
-    return prolog.query(module, "atoms_below", {std::to_string(limit)});
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (prolog.query(module, "atoms_below", {std::to_string(limit)})) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
 };
 
