@@ -20,8 +20,9 @@
     effect while compiling exactly as in a direct load (flags, operators,
     encodings, conditional compilation, expansions, libraries), and what it
     leaves is loaded back at compiled speed. One text line goes before the
-    QLF: prolog_embed_package(Kind, Source), where Kind is module(Name) or
-    non_module and Source the absolute path of the compiled source.
+    QLF: prolog_embed_package(Kind, Source, Size), where Kind is
+    module(Name) or non_module, Source the absolute path of the compiled
+    source and Size the length of the QLF in bytes.
 
     What plain QLF loading does not do, and this file adds:
 
@@ -50,6 +51,18 @@
 :- module(prolog_embed_environment, []).
 
 :- use_module(library(error), [must_be/2]).
+
+
+                 /*******************************
+                 *        THE HOST'S SESSION     *
+                 *******************************/
+
+%   A host is no interactive session: an error must never start the
+%   tracer, which would read the host's standard input and end the process
+%   when that input ends (the engine's compiled-file loader starts it on
+%   errors such as a module already loaded from another file).
+
+:- initialization(set_prolog_flag(debug_on_error, false), restore).
 
 
                  /*******************************
@@ -157,11 +170,28 @@ load_compiled_stream(Module, Path, In, Origin, Options) :-
     (   peek_string(In, 21, Start),
         string_concat("prolog_embed_package(", _, Start)
     ->  read_line_to_string(In, Line),
-        term_string(prolog_embed_package(Kind, Source), Line),
+        compiled_header(Line, Path, In, Kind, Source),
         load_qlf_stream(Module, In, Kind, Source, Origin, Options)
     ;   set_stream(In, type(text)),
         text_form_id(Module, Path, Origin, Id),
         with_mutex(Id, load_files(Module:Id, [stream(In)|Options]))
+    ).
+
+%   The engine ends the process on a QLF file it cannot read, so a compiled
+%   file whose QLF is not as long as its header says (cut short, or grown)
+%   is refused before the engine sees it.
+
+compiled_header(Line, Path, In, Kind, Source) :-
+    (   catch(term_string(Header, Line), _, fail),
+        Header = prolog_embed_package(Kind, Source, Size),
+        atom(Source),
+        integer(Size),
+        byte_count(In, Start),
+        size_file(Path, FileSize),
+        FileSize - Start =:= Size
+    ->  true
+    ;   throw(error(permission_error(load, compiled_program, Path),
+                    context(_, 'Damaged compiled program')))
     ).
 
 %   A compiled file in the text form is its own identity; unpacked from a
@@ -303,19 +333,41 @@ load_goal(reexport(F, I), F, [if(not_loaded), must_be_module(true), imports(I), 
 :- thread_local compiling_package/0, compile_error/1.
 :- multifile system:term_expansion/2.
 
-system:term_expansion((:- Directive), (:- '$prolog_embed_directive'(Goal))) :-
+system:term_expansion((:- Directive), Expanded) :-
     compiling_package,
     '$compilation_mode'(qlf),
     nonvar(Directive),
     \+ reader_directive(Directive),
-    \+ expanded_by_another_hook((:- Directive)),
+    (   expanded_by_another_hook((:- Directive), Terms)
+    ->  embed_directives(Terms, Expanded)
+    ;   embed_directive(Directive, Expanded)
+    ).
+
+embed_directive(Directive, (:- '$prolog_embed_directive'(Goal))) :-
     expand_goal(Directive, Goal).
 
-%   Libraries add their own expansions of directives to this hook (such as
-%   arithmetic_function/1); those come first.
+embed_directives(Var, Var) :-
+    var(Var),
+    !.
+embed_directives([], []) :-
+    !.
+embed_directives([H0|T0], [H|T]) :-
+    !,
+    embed_directives(H0, H),
+    embed_directives(T0, T).
+embed_directives((:- Directive), Expanded) :-
+    nonvar(Directive),
+    \+ reader_directive(Directive),
+    !,
+    embed_directive(Directive, Expanded).
+embed_directives(Term, Term).
 
-expanded_by_another_hook(Term) :-
-    clause(system:term_expansion(Term, _), Body, Ref),
+%   Libraries add their own expansions of directives to this hook (such as
+%   arithmetic_function/1 and setting/4); those come first, and the
+%   directives they give are embedded in turn.
+
+expanded_by_another_hook(Term, Expanded) :-
+    clause(system:term_expansion(Term, Expanded), Body, Ref),
     \+ clause_property(Ref, module(prolog_embed_environment)),
     catch(Body, _, fail),
     !.
@@ -409,7 +461,8 @@ compile_to(Module, Source, Qlf, Partial) :-
 write_compiled(Kind, Source, Qlf, Partial) :-
     setup_call_cleanup(
         open(Partial, write, Out, [encoding(octet)]),
-        ( write_term(Out, prolog_embed_package(Kind, Source),
+        ( size_file(Qlf, Size),
+          write_term(Out, prolog_embed_package(Kind, Source, Size),
                      [ quoted(true), quote_non_ascii(true), ignore_ops(true),
                        fullstop(true), nl(true) ]),
           setup_call_cleanup(

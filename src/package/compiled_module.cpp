@@ -31,6 +31,20 @@ std::string atom_record(const std::string& name) {
   return kAtomRecord + number_bytes(name.size()) + name;
 }
 
+// The length of the compiled form that the header line (the text before
+// `body`) states at its end, ",Size).", or npos when it states none.
+std::size_t stated_size(const std::string& contents, std::size_t body) {
+  const std::size_t comma = contents.rfind(',', body);
+  if (comma == std::string::npos) return std::string::npos;
+  const std::string tail = contents.substr(comma + 1, body - comma - 1);
+  if (tail.size() < 3 || tail.compare(tail.size() - 2, 2, ").") != 0) return std::string::npos;
+  const std::string digits = tail.substr(0, tail.size() - 2);
+  if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return std::string::npos;
+  }
+  return static_cast<std::size_t>(std::stoull(digits));
+}
+
 bool plain_ascii(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
@@ -48,11 +62,18 @@ bool place_in_module(std::string& contents, const std::string& module) {
   if (!plain_ascii(module)) return false;
   const std::size_t body = contents.find('\n');
   if (body == std::string::npos) return false;
+  // One of another length than its header states is damaged, and the
+  // engine would end the process on it.
+  if (stated_size(contents, body) != contents.size() - body - 1) return false;
   const std::string record = atom_record(kCompileModule);
   // A program that calls nothing has no record of the module.
   const std::size_t at = contents.find(record, body);
   if (at != std::string::npos) contents.replace(at, record.size(), atom_record(module));
-  contents.replace(0, kNonModuleHeader.size(), kPlacedHeader);
+  const std::size_t size_at = contents.rfind(',', body);
+  const std::string header = kPlacedHeader +
+                             contents.substr(kNonModuleHeader.size(), size_at + 1 - kNonModuleHeader.size()) +
+                             std::to_string(contents.size() - body - 1) + ").";
+  contents.replace(0, body, header);
   return true;
 }
 

@@ -13,11 +13,12 @@ namespace prolog {
 // engine's compiled form holds once, as one atom record; this puts `module`
 // in its place, so that the program's calls go to the module it is loaded
 // into; the header then says non_module(placed), so that the environment
-// knows it. Contents of a module file, and contents in the text form of
+// knows it, and gives the new length. Contents of a module file, and contents in the text form of
 // earlier versions, are left as they are.
 //
 // False, with `contents` unchanged, when `module` cannot be written in the
-// record (it is empty or not plain ASCII); a program that calls nothing
+// record (it is empty or not plain ASCII) or the compiled form is not as
+// long as the header says; a program that calls nothing
 // has no record, and is left as it is.
 bool place_in_module(std::string& contents, const std::string& module);
 

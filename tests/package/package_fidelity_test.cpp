@@ -109,6 +109,15 @@ TEST_F(PackageFidelityTest, ExpansionsAndLibraries) {
       {"DCG rules",
        {{"main.p", "greeting --> [hello], who.\nwho --> [world].\nwho --> [you].\n"}},
        "phrase(greeting, [hello, R])", "[world,you]"},
+      {"a setting with an environment reference",
+       {{"main.p",
+         ":- use_module(library(settings)).\n"
+         ":- setting(version, atom, env('PROLOG_EMBED_TEST_UNSET', fallback), 'A setting').\n"
+         "t(R) :- setting(version, R).\n"}},
+       "t(R)", "[fallback]"},
+      {"a quasi-quotation syntax from a library",
+       {{"main.p", ":- use_module(library(strings)).\nt(X) :- X = {|string||hello|}.\n"}},
+       "t(X), string(X), R = X", "[hello]"},
       {"a library the program loads",
        {{"main.p", ":- use_module(library(dcg/basics)).\nt(R) :- phrase(integer(R), `42`).\n"}},
        "t(R)", "[42]"},
@@ -148,6 +157,21 @@ TEST_F(PackageFidelityTest, RelativeLoadsResolveBesideTheSource) {
        {{"main.p", "t.\n"}},
        "source_file(m:t, F), file_base_name(F, R)", "[main.p]"},
   });
+}
+
+// The engine's loader reports a module that another file already defined,
+// and would then start its tracer, which ends the process when standard
+// input ends; the host runs on with the first file's module.
+TEST_F(PackageFidelityTest, AModuleAlreadyLoadedFromAnotherPackageLeavesTheHostRunning) {
+  const TemporaryDirectory top;
+  const std::string state = PROLOG_EMBED_TEST_STATE;
+  for (const std::string dir : {"a", "b"}) {
+    boost::filesystem::create_directories(top.file(dir));
+    write_file(top.file(dir + "/m.p"), ":- module(mm, [p/1]).\np(" + dir + ").\n");
+    ASSERT_EQ(host({"compile", state, top.path(), "c", top.file(dir + "/m.p")}), "compiled");
+  }
+  EXPECT_EQ(host({"run", state, top.path(), "x", top.file("a/m.p.biq") + "|" + top.file("b/m.p.biq"), "p(R)"}),
+            "[a]");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 //
 // Each works with DIRECTORY as its working directory. compile runs
 // qcompile; run loads FILE into MODULE (a name ending in ".p" with the
-// engine's own consult/1, any other through CInterpreter::consult) and
+// engine's own consult/1, any other through CInterpreter::consult; several
+// files with "|" between them, in turn) and
 // prints the list of every R that GOAL gives; repeat loads PACKAGE ROUNDS
 // times and checks GOAL after each load. A prolog::exception is printed as
 // "exception: " and its text, on standard output, with exit status 0.
@@ -59,11 +60,17 @@ int compile(const std::string& module, const std::string& source) {
   return 0;
 }
 
-int run(const std::string& module, const std::string& file, const std::string& goal) {
+// Loads each file of `files` ("|" between them) in turn.
+int run(const std::string& module, const std::string& files, const std::string& goal) {
   prolog::CInterpreter prolog;
-  if (!load(prolog, module, file)) {
-    std::cout << "false\n";
-    return 0;
+  std::size_t start = 0;
+  for (std::size_t end; start <= files.size(); start = end + 1) {
+    end = files.find('|', start);
+    if (end == std::string::npos) end = files.size();
+    if (!load(prolog, module, files.substr(start, end - start))) {
+      std::cout << "false\n";
+      return 0;
+    }
   }
   std::cout << solutions(module, goal) << "\n";
   return 0;

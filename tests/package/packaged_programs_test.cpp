@@ -505,3 +505,17 @@ TEST_F(PackagedProgramsTest, ThreadsLoadingOnePackageIntoOneModuleAtOnceAllSucce
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PackagedProgramsTest, ACompiledFileCutShortOrGrownIsRefused) {
+  compile("colour(red).\nshade(X) :- colour(X).\n");
+  const std::string whole = prolog_test::read_file(program("rules.p.iq"));
+  for (const std::string& damaged : {whole.substr(0, whole.size() - 7), whole + "extra"}) {
+    prolog_test::write_file(program("rules.p.iq"), damaged);
+    EXPECT_FALSE(prolog_.consult(module_, program("rules.p.iq")));
+  }
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+}  // namespace
