@@ -72,6 +72,14 @@ TEST_F(Utf8Test, SourcesAreReadAsUtf8) {
   EXPECT_FALSE(prolog.query(module, "vip", {"Zoe"}));
 }
 
+TEST_F(Utf8Test, PackagesKeepUtf8Texts) {
+  const std::string source = directory.file("\xE6\x9D\x8E.p");  // 李.p
+  prolog_test::write_file(source, "vip('Zo\xC3\xAB').\n");
+  ASSERT_TRUE(prolog.qcompile(module, source));
+  ASSERT_TRUE(prolog.consult(module + "_packed", source + ".biq"));
+  EXPECT_TRUE(prolog.query(module + "_packed", "vip", {"Zo\xC3\xAB"}));
+}
+
 TEST_F(Utf8Test, FileNamesAreUtf8) {
   const std::string file = directory.file("r\xC3\xA8gles \xE6\x9D\x8E.iq");  // règles 李.iq
   prolog_test::write_file(file, "rule(ok).\n");
