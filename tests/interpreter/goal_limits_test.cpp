@@ -138,13 +138,15 @@ TEST_F(GoalLimitsTest, AnotherThreadInterruptsARunningCall) {
       while (!watched.interrupt()) std::this_thread::sleep_for(milliseconds(10));
     });
   };
+  // The query stands on its first solution before the watchdog starts, so
+  // that the step is the one call there is to interrupt.
+  prolog::CGoalQuery query("later(X)", module);
+  auto it = query.begin();
   const std::function<bool()> calls[] = {
       [&] { return holds("spin"); },
       [&] { return holds("sleep(60)"); },
       [&] { return holds("stubborn"); },
       [&] {
-        prolog::CGoalQuery query("later(X)", module);
-        auto it = query.begin();
         ++it;
         return true;
       },
