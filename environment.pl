@@ -391,13 +391,15 @@ reader_directive('$prolog_embed_directive'(_)).
 %   stays, as after any load). The file is written under temporary names in
 %   the source's directory and renamed into place, so a failed compilation
 %   leaves any earlier compiled file as it was. A syntax error is raised as
-%   the exception the reader reported.
+%   the exception the reader reported. Compilations take turns: they share
+%   the module that non-module programs are compiled in.
 
 :- redefine_system_predicate(user:qcompile(_)).
 :- meta_predicate user:qcompile(:).
 
 user:qcompile(Module:Source) :-
-    compile_program(Module, Source).
+    with_mutex(prolog_embed_compile,
+               prolog_embed_environment:compile_program(Module, Source)).
 
 %   A QLF file refers to each predicate that a clause calls by its module.
 %   A non-module program is therefore compiled in a module of this name,
