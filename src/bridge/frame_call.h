@@ -36,7 +36,7 @@ bool run_in_frame(Body body) {
     // Only opening the frame itself can get here.
     raised.emplace(to_prolog_exception(error));
   }
-  if (raised) throw *raised;
+  if (raised) raised.rethrow();
   return found;
 }
 

@@ -25,8 +25,27 @@ exception to_prolog_exception(term_t error);
 
 // A goal's exception, made while its term is readable and held until the
 // frame that held the term is gone; throwing it only then, near the host,
-// leaves few frames to unwind.
-using RaisedException = std::optional<exception>;
+// leaves few frames to unwind. The exception itself is kept in a slot of
+// the thread's own, so that this object has nothing to destroy and the
+// frames it lives in need no clean-up while the exception passes.
+// Thread-safety: one at a time a thread (a later emplace replaces what an
+// earlier one held).
+class RaisedException {
+ public:
+  RaisedException() = default;
+  RaisedException(const RaisedException&) = delete;
+  RaisedException& operator=(const RaisedException&) = delete;
+
+  explicit operator bool() const { return raised_; }
+  void emplace(exception error);
+  // REQUIRES: an exception was emplaced.
+  const exception* operator->() const;
+  // Throws the exception emplaced. REQUIRES: one was.
+  [[noreturn]] void rethrow() const;
+
+ private:
+  bool raised_ = false;
+};
 
 }  // namespace prolog
 

@@ -2,6 +2,7 @@
 
 #include <prolog/text.h>
 
+#include "bridge/call_limits.h"
 #include "bridge/engine_errors.h"
 #include "bridge/engine_limits.h"
 #include "bridge/frame_call.h"
@@ -44,6 +45,9 @@ PlTerm text2term(const std::string& text) {
 bool CInterpreter::Impl::call_predicate(const std::string& module, const std::string& predicate,
                                         const std::vector<std::string>& args) {
   return run_in_frame([&](RaisedException& raised) {
+    // Inside the frame's scope, so that it has ended before a goal's
+    // exception is thrown: one frame less to unwind.
+    const TimeLimitScope limit(time_limit);
     require_procedure_arity(static_cast<long>(args.size()));
     const size_t arity = args.size();
     // One more reference, after the arguments, for an exception's term.

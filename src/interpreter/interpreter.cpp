@@ -68,7 +68,7 @@ bool CInterpreter::retractall(const std::string& module, const std::string& pred
 
 bool CInterpreter::query(const std::string& module, const std::string& predicate,
                          const std::vector<std::string>& args) {
-  const TimeLimitScope limit(impl_->time_limit);
+  // The goal runner applies the time limit itself, inside the call's frame.
   return impl_->call_predicate(module, predicate, args);
 }
 
