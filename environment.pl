@@ -246,19 +246,46 @@ load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
 
 user:'$prolog_embed_directive'(Goal) :-
     prolog_load_context(module, Module),
-    (   source_location(File, _),
+    (   source_location(File, Line),
         file_directory_name(File, LoadDir),
         package_home(LoadDir, Home),
-        LoadDir \== Home
+        LoadDir \== Home,
+        \+ declaration(Goal)
     ->  file_base_name(File, Base),
         directory_file_path(Home, Base, HomeFile),
-        relative_load_goal(Goal, Home, Goal1),
         setup_call_cleanup(
-            load_input_named(HomeFile, Input, Ref),
-            run_directive(Module, Goal1),
-            ( erase(Ref), close(Input) ))
+            ( load_input_named(HomeFile, Input, Ref),
+              '$set_source_location'(HomeFile, Line)
+            ),
+            run_directive(Module, Goal),
+            ( '$set_source_location'(File, Line),
+              erase(Ref),
+              close(Input)
+            ))
     ;   run_directive(Module, Goal)
     ).
+
+%   Declarations belong to the file being loaded, which they find through
+%   the source location: they keep the loaded name's.
+
+declaration(Goal) :-
+    compound(Goal),
+    compound_name_arity(Goal, Name, Arity),
+    declaration(Name, Arity).
+
+declaration(initialization, 1).
+declaration(initialization, 2).
+declaration(dynamic, 1).
+declaration(multifile, 1).
+declaration(discontiguous, 1).
+declaration(thread_local, 1).
+declaration(volatile, 1).
+declaration(public, 1).
+declaration(table, 1).
+declaration(module_transparent, 1).
+declaration(meta_predicate, 1).
+declaration(det, 1).
+declaration(non_terminal, 1).
 
 %   The engine's QLF loader loses its place in a stream when a directive
 %   fails (it then reports a format error and ends the process), so the
@@ -272,59 +299,16 @@ run_directive(Module, Goal) :-
     ;   print_message(warning, goal_failed(directive, Module:Goal))
     ).
 
-%   prolog_load_context(directory, _) reads the name of the innermost load
-%   input.
+%   Relative file names resolve against the directory of the source
+%   location, and prolog_load_context(directory, _) reads the name of the
+%   innermost load input, so the directive runs with both naming the
+%   source's file in Home.
 
 load_input_named(File, Input, Ref) :-
     open_string("", Input),
     set_stream(Input, file_name(File)),
     asserta(system:'$load_input'(File, Input), Ref).
 
-relative_load_goal(Var, _, Var) :-
-    var(Var),
-    !.
-relative_load_goal((A,B), Dir, (A1,B1)) :-
-    !,
-    relative_load_goal(A, Dir, A1),
-    relative_load_goal(B, Dir, B1).
-relative_load_goal(Goal, Dir, load_files(Files, Options)) :-
-    load_goal(Goal, Specs, Options),
-    !,
-    (   is_list(Specs)
-    ->  maplist(resolved_spec(Dir), Specs, Files)
-    ;   resolved_spec(Dir, Specs, Files)
-    ).
-relative_load_goal(Goal, _, Goal).
-
-%   A file named by a relative path (not by an alias such as library(x)),
-%   as found in Dir; any other name stays as it is.
-
-resolved_spec(Dir, Spec, File) :-
-    relative_path_spec(Spec),
-    absolute_file_name(Spec, File,
-                       [ file_type(prolog), access(read),
-                         relative_to(Dir), file_errors(fail)
-                       ]),
-    !.
-resolved_spec(_, Spec, Spec).
-
-relative_path_spec(Spec) :-
-    (   atom(Spec)
-    ;   string(Spec)
-    ),
-    !,
-    \+ is_absolute_file_name(Spec).
-relative_path_spec(_/_).
-
-load_goal(ensure_loaded(F), F, [if(not_loaded)]).
-load_goal(consult(F), F, []).
-load_goal([F|Fs], [F|Fs], []).
-load_goal(load_files(F), F, []).
-load_goal(load_files(F, O), F, O).
-load_goal(use_module(F), F, [if(not_loaded), must_be_module(true)]).
-load_goal(use_module(F, I), F, [if(not_loaded), must_be_module(true), imports(I)]).
-load_goal(reexport(F), F, [if(not_loaded), must_be_module(true), reexport(true)]).
-load_goal(reexport(F, I), F, [if(not_loaded), must_be_module(true), imports(I), reexport(true)]).
 
 %   While a package is compiled, each directive other than those the
 %   reader itself handles becomes a call of '$prolog_embed_directive'/1.

@@ -150,6 +150,13 @@ TEST_F(PackageFidelityTest, RelativeLoadsResolveBesideTheSource) {
         {"lib/mod.pl", ":- module(mod, [m1/1]).\nm1(m).\n"},
         {"other.pl", "other(o).\n"}},
        "helper(X), m1(Y), other(Z), R = [X, Y, Z]", "[[h,m,o]]"},
+      {"a relative load inside a condition, and absolute_file_name",
+       {{"main.p",
+         ":- ( exists_file(nothing) -> true ; ensure_loaded(helper) ).\n"
+         ":- absolute_file_name(helper, F, [file_type(prolog), access(read)]), file_base_name(F, B),\n"
+         "   assertz(found(B)).\n"},
+        {"helper.pl", "helper(h).\n"}},
+       "helper(X), found(Y), R = X-Y", "[h-helper.pl]"},
       {"the load context directory",
        {{"main.p", ":- prolog_load_context(directory, D), file_base_name(D, B), assertz(dir(B)).\n"}},
        "dir(R)", "[src]"},
