@@ -389,18 +389,11 @@ user:qcompile(Module:Source) :-
 %   A non-module program is therefore compiled in a module of this name,
 %   which sees everything the calling module sees, and the loader puts the
 %   name of the module it loads into in its place (the name is written
-%   once, as one atom record, in the QLF; see src/package/).
+%   once, as one atom record, in the QLF; see src/package/). The module is
+%   made for each compilation and destroyed after it, so that nothing one
+%   program's directives did in it (clauses, operators) reaches the next.
 
-compile_module('$prolog_embed_package_module').
-
-compile_module_for(Module, CompileModule) :-
-    compile_module(CompileModule),
-    (   import_module(CompileModule, Module)
-    ->  true
-    ;   forall(import_module(CompileModule, Old),
-               delete_import_module(CompileModule, Old)),
-        add_import_module(CompileModule, Module, start)
-    ).
+compile_module(prolog_embed_package_module).
 
 compile_program(Module, Spec) :-
     must_be(nonvar, Spec),
@@ -422,13 +415,19 @@ compile_program(Module, Spec) :-
     rename_file(Partial, Target).
 
 compile_to(Module, Source, Qlf, Partial) :-
+    compile_module(CompileModule),
+    in_temporary_module(CompileModule,
+                        add_import_module(CompileModule, Module, start),
+                        compile_in(CompileModule, Source, Qlf, Kind)),
+    write_compiled(Kind, Source, Qlf, Partial),
+    remove_quietly(Qlf).
+
+compile_in(CompileModule, Source, Qlf, Kind) :-
     setup_call_cleanup(
         ( retractall(compile_error(_)),
           assertz(compiling_package)
         ),
-        ( compile_module_for(Module, CompileModule),
-          load_files(CompileModule:Source, ['$qlf'(Qlf), if(true)])
-        ),
+        load_files(CompileModule:Source, ['$qlf'(Qlf), if(true)]),
         retractall(compiling_package)),
     (   retract(compile_error(Error))
     ->  retractall(compile_error(_)),
@@ -440,9 +439,7 @@ compile_to(Module, Source, Qlf, Partial) :-
     ;   Kind = non_module,
         unload_file(Source),
         retractall(system:'$load_context_module'(Source, _, _))
-    ),
-    write_compiled(Kind, Source, Qlf, Partial),
-    remove_quietly(Qlf).
+    ).
 
 write_compiled(Kind, Source, Qlf, Partial) :-
     setup_call_cleanup(

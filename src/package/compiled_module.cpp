@@ -7,7 +7,7 @@ namespace {
 
 const std::string kNonModuleHeader = "prolog_embed_package(non_module,";
 const std::string kPlacedHeader = "prolog_embed_package(non_module(placed),";
-const std::string kCompileModule = "$prolog_embed_package_module";
+const std::string kCompileModule = "prolog_embed_package_module";
 
 // The engine's record of a plain atom: a tag byte, the length as a
 // variable-length number, then the characters.

@@ -9,7 +9,7 @@ namespace prolog {
 
 // Compiled contents (qcompile's form, see environment.pl) name the module
 // of every predicate their clauses call. Those of a non-module program are
-// compiled in the module '$prolog_embed_package_module', whose name the
+// compiled in the module prolog_embed_package_module, whose name the
 // engine's compiled form holds once, as one atom record; this puts `module`
 // in its place, so that the program's calls go to the module it is loaded
 // into; the header then says non_module(placed), so that the environment

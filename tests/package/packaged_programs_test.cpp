@@ -519,3 +519,22 @@ TEST_F(PackagedProgramsTest, ACompiledFileCutShortOrGrownIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using prolog_test::TemporaryDirectory;
+using prolog_test::write_file;
+
+// Each compilation starts afresh: an operator that one program declares
+// does not change how the next is read.
+TEST(PackageCompilationTest, NothingOfOneCompilationReachesTheNext) {
+  const TemporaryDirectory programs;
+  prolog::CInterpreter prolog;
+  const std::string module = prolog_test::test_module();
+  write_file(programs.file("first.p"), ":- op(700, xfx, ===>).\nrule(a ===> b).\n");
+  write_file(programs.file("second.p"), "rule(a ===> b).\n");
+  ASSERT_TRUE(prolog.qcompile(module, programs.file("first.p")));
+  EXPECT_THROW(prolog.qcompile(module, programs.file("second.p")), prolog::exception);
+}
+
+}  // namespace
