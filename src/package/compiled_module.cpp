@@ -1,6 +1,6 @@
 #include "package/compiled_module.h"
 
-#include <algorithm>
+#include "bridge/text_encoding.h"
 
 namespace prolog {
 namespace {
@@ -45,10 +45,30 @@ std::size_t stated_size(const std::string& contents, std::size_t body) {
   return static_cast<std::size_t>(std::stoull(digits));
 }
 
-bool plain_ascii(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
-  });
+// The engine's 8-bit name of the atom that the host text `module` names:
+// the text itself when host texts are Latin-1; the Latin-1 form of UTF-8
+// text whose characters all have one. False for an empty name, and for
+// one with characters beyond Latin-1, which the engine keeps in another
+// kind of record.
+bool engine_latin1_name(const std::string& module, std::string& name) {
+  if (module.empty()) return false;
+  if (host_text_is_latin1()) {
+    name = module;
+    return true;
+  }
+  name.clear();
+  for (std::size_t i = 0; i < module.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(module[i]);
+    if (byte < 0x80) {
+      name.push_back(static_cast<char>(byte));
+    } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < module.size() &&
+               (static_cast<unsigned char>(module[i + 1]) & 0xC0) == 0x80) {
+      name.push_back(static_cast<char>(((byte & 0x1F) << 6) | (static_cast<unsigned char>(module[++i]) & 0x3F)));
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -59,7 +79,8 @@ bool is_placeable(const std::string& contents) {
 
 bool place_in_module(std::string& contents, const std::string& module) {
   if (!is_placeable(contents)) return true;
-  if (!plain_ascii(module)) return false;
+  std::string name;
+  if (!engine_latin1_name(module, name)) return false;
   const std::size_t body = contents.find('\n');
   if (body == std::string::npos) return false;
   // One of another length than its header states is damaged, and the
@@ -68,7 +89,7 @@ bool place_in_module(std::string& contents, const std::string& module) {
   const std::string record = atom_record(kCompileModule);
   // A program that calls nothing has no record of the module.
   const std::size_t at = contents.find(record, body);
-  if (at != std::string::npos) contents.replace(at, record.size(), atom_record(module));
+  if (at != std::string::npos) contents.replace(at, record.size(), atom_record(name));
   const std::size_t size_at = contents.rfind(',', body);
   const std::string header = kPlacedHeader +
                              contents.substr(kNonModuleHeader.size(), size_at + 1 - kNonModuleHeader.size()) +

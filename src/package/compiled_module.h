@@ -17,8 +17,8 @@ namespace prolog {
 // earlier versions, are left as they are.
 //
 // False, with `contents` unchanged, when `module` cannot be written in the
-// record (it is empty or not plain ASCII) or the compiled form is not as
-// long as the header says; a program that calls nothing
+// record (it is empty, or has characters beyond Latin-1) or the compiled
+// form is not as long as the header says; a program that calls nothing
 // has no record, and is left as it is.
 bool place_in_module(std::string& contents, const std::string& module);
 

@@ -181,4 +181,22 @@ TEST_F(PackageFidelityTest, AModuleAlreadyLoadedFromAnotherPackageLeavesTheHostR
             "[a]");
 }
 
+// With UTF-8 host texts, a module name whose characters are all Latin-1
+// takes the package; one beyond Latin-1 is refused (false), never loaded
+// into another module.
+TEST_F(PackageFidelityTest, ModuleNamesInUtf8) {
+  const TemporaryDirectory top;
+  const std::string state = PROLOG_EMBED_TEST_STATE;
+  write_file(top.file("rules.p"), "colour(red).\nshade(X) :- colour(X).\n");
+  ASSERT_EQ(host({"compile", state, top.path(), "c", top.file("rules.p")}), "compiled");
+  const auto run = [&](const std::string& module) {
+    const prolog_test::ChildResult result =
+        run_child(PACKAGE_SCENARIOS, {"run", state, top.path(), module, top.file("rules.p.biq"), "shade(R)"},
+                  {"PACKAGE_SCENARIOS_UTF8=1"});
+    return result.output;
+  };
+  EXPECT_EQ(run("m_caf\xc3\xa9"), "[red]\n");
+  EXPECT_EQ(run("m_\xce\xa9"), "false\n");
+}
+
 }  // namespace

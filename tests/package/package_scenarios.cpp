@@ -6,6 +6,7 @@
 //   package_scenarios run STATE DIRECTORY MODULE FILE GOAL
 //   package_scenarios repeat STATE MODULE PACKAGE ROUNDS GOAL
 //
+// Host texts are UTF-8 when PACKAGE_SCENARIOS_UTF8 is set, else Latin-1.
 // Each works with DIRECTORY as its working directory. compile runs
 // qcompile; run loads FILE into MODULE (a name ending in ".p" with the
 // engine's own consult/1, any other through CInterpreter::consult; several
@@ -17,6 +18,7 @@
 #include <SWI-Prolog.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+bool utf8_host() { return std::getenv("PACKAGE_SCENARIOS_UTF8") != nullptr; }
+int representation() { return utf8_host() ? REP_UTF8 : REP_ISO_LATIN_1; }
+
 // The list of all solutions for R of `goal` in `module`, as write/1 writes
 // it; the goal runs through the engine's own interface, so that it can be
 // any goal text.
@@ -40,9 +45,10 @@ std::string solutions(const std::string& module, const std::string& goal) {
   char* chars = nullptr;
   std::string result = "no solution";
   if (PL_chars_to_term(text.c_str(), query) &&
-      PL_call(query, PL_new_module(PL_new_atom(module.c_str()))) && PL_get_arg(1, query, found) &&
+      PL_call(query, PL_new_module(PL_new_atom_mbchars(representation(), module.size(), module.data()))) &&
+      PL_get_arg(1, query, found) &&
       PL_get_arg(3, found, found) &&
-      PL_get_chars(found, &chars, CVT_WRITE | BUF_STACK)) {
+      PL_get_chars(found, &chars, CVT_WRITE | BUF_STACK | representation())) {
     result = chars;
   }
   PL_discard_foreign_frame(frame);
@@ -102,7 +108,8 @@ int main(int argc, char** argv) {
   }
   const std::string& scenario = args[0];
   try {
-    prolog::CBasePrologEngine runtime(args[1]);
+    prolog::CBasePrologEngine runtime(args[1],
+                                      utf8_host() ? prolog::text_encoding::utf8 : prolog::text_encoding::latin1);
     if (scenario == "repeat" && args.size() == 6) return repeat(args[2], args[3], std::stoi(args[4]), args[5]);
     if (::chdir(args[2].c_str()) != 0) return 2;
     if (scenario == "compile" && args.size() == 5) return compile(args[3], args[4]);

@@ -538,3 +538,14 @@ TEST(PackageCompilationTest, NothingOfOneCompilationReachesTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PackagedProgramsTest, APackageCallsIntoAModuleWithALatin1Name) {
+  compile("colour(red).\nshade(X) :- colour(X).\n");
+  const std::string module = module_ + "_caf\xe9";
+  ASSERT_TRUE(prolog_.consult(module, program("rules.p.biq")));
+  EXPECT_TRUE(prolog_.query(module, "shade", {"red"}));
+}
+
+}  // namespace
