@@ -65,7 +65,8 @@ bool same_text(const std::string& held, const char* text, std::size_t length) {
 // one text cannot keep pushing out the same neighbour.
 std::size_t victim_probe(std::size_t hash) { return (hash >> 29) % kProbes; }
 
-struct AtomSlot {
+// One cache line a slot: a look-up touches one line.
+struct alignas(64) AtomSlot {
   bool used() const { return atom != 0; }
 
   std::size_t hash = 0;
