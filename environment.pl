@@ -41,8 +41,8 @@
         being loaded into; a non-module program is compiled in a module of
         a fixed name, which the library replaces by the module loaded into
         before loading (the header then says non_module(placed); see
-        compile_module/1). Only such placed contents of a non-module
-        program are loaded.
+        compile_module/1); a program's own consult of such a file is
+        placed here, in a copy (placed_copy/4).
 
     Compiled files in the canonical text form of earlier versions (they
     start with ":- encoding(utf8).") still load as the text they are.
@@ -202,16 +202,73 @@ text_form_id(_, Path, Path, Path) :-
 text_form_id(Module, _, Origin, Id) :-
     directory_file_path(Origin, Module, Id).
 
+%   A compiled non-module program that the host did not place in its
+%   module (a program's own consult of an S.iq file) is placed here, in a
+%   copy: its QLF names the module it was compiled in once, as one atom
+%   record (tag 3, the length as the engine's variable-length number, the
+%   characters), which is replaced by the record of Module. See
+%   src/package/compiled_module.cpp, which does the same for the host.
+
+placed_copy(Module, In, Source, Copy) :-
+    atom_codes(Module, Codes),
+    (   Codes \== [],
+        forall(member(C, Codes), C =< 0xFF)
+    ->  true
+    ;   throw(error(permission_error(load, compiled_program, Source),
+                    context(_, 'Module name beyond Latin-1')))
+    ),
+    read_string(In, _, Qlf),
+    compile_module(CompileModule),
+    atom_record(CompileModule, Record),
+    atom_record(Module, Placed),
+    (   sub_string(Qlf, Before, _, After, Record)
+    ->  sub_string(Qlf, 0, Before, _, Head),
+        sub_string(Qlf, _, After, 0, Tail),
+        atomics_to_string([Head, Placed, Tail], Placed_Qlf)
+    ;   Placed_Qlf = Qlf
+    ),
+    !,
+    string_length(Placed_Qlf, Size),
+    tmp_file_stream(octet, Copy, Out),
+    call_cleanup(
+        ( write_term(Out, prolog_embed_package(non_module(placed), Source, Size),
+                     [ quoted(true), quote_non_ascii(true), ignore_ops(true),
+                       fullstop(true), nl(true) ]),
+          write(Out, Placed_Qlf)
+        ),
+        close(Out)).
+
+atom_record(Atom, Record) :-
+    atom_codes(Atom, Codes),
+    length(Codes, Length),
+    Shifted is Length << 1,
+    number_codes_qlf(Shifted, NumberCodes),
+    append([[3], NumberCodes, Codes], RecordCodes),
+    string_codes(Record, RecordCodes).
+
+%   Groups of seven bits, low group first; the last byte has its top bit
+%   set.
+
+number_codes_qlf(N, [C]) :-
+    N < 0x80,
+    !,
+    C is 0x80 \/ N.
+number_codes_qlf(N, [C|Cs]) :-
+    C is N /\ 0x7F,
+    N1 is N >> 7,
+    number_codes_qlf(N1, Cs).
+
 %   The QLF loader names the loaded source after the directory of the name
 %   it is loaded under: a source compiled in directory D and loaded under
 %   L/N becomes L/<source name> when L is not D. Two threads loading a QLF
 %   stream under one name at once crash the engine, so loads of one name
 %   take turns (a mutex of that name).
 
-load_qlf_stream(_Module, _In, non_module, _Source, Origin, _Options) :-
+load_qlf_stream(Module, In, non_module, Source, Origin, Options) :-
     !,
-    throw(error(permission_error(load, compiled_program, Origin),
-                context(_, 'A compiled non-module program is loaded through the host\'s consult, which places it in its module'))).
+    placed_copy(Module, In, Source, Copy),
+    call_cleanup(load_compiled_file(Module, Copy, Origin, Options),
+                 remove_quietly(Copy)).
 load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
     file_directory_name(Source, SourceDir),
     file_base_name(Source, Base),

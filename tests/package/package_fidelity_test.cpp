@@ -199,4 +199,17 @@ TEST_F(PackageFidelityTest, ModuleNamesInUtf8) {
   EXPECT_EQ(run("m_\xce\xa9"), "false\n");
 }
 
+// A program's own consult of a compiled non-module file places it in the
+// module the program is loaded into, as the host's consult does.
+TEST_F(PackageFidelityTest, AProgramConsultsACompiledFile) {
+  const TemporaryDirectory top;
+  const std::string state = PROLOG_EMBED_TEST_STATE;
+  write_file(top.file("lib.p"), "shade(X) :- colour(X).\ncolour(red).\n");
+  ASSERT_EQ(host({"compile", state, top.path(), "c", top.file("lib.p")}), "compiled");
+  write_file(top.file("main.p"), ":- consult('lib.p.iq').\n");
+  EXPECT_EQ(host({"run", state, top.path(), "m", top.file("main.p"), "shade(R)"}), "[red]");
+  ASSERT_EQ(host({"compile", state, top.path(), "c", top.file("main.p")}), "compiled");
+  EXPECT_EQ(host({"run", state, top.path(), "m", top.file("main.p.biq"), "shade(R)"}), "[red]");
+}
+
 }  // namespace
