@@ -13,6 +13,8 @@ std::atomic<bool> g_engines_gone{false};
 
 // Whether the engine said this thread has an engine, since it last went.
 thread_local bool t_engine_seen __attribute__((tls_model("initial-exec"))) = false;
+// Engines of this thread the library has ended; its address names the thread.
+thread_local std::uint64_t t_ended_engines __attribute__((tls_model("initial-exec"))) = 0;
 
 }  // namespace
 
@@ -30,7 +32,12 @@ void require_attached_engine() {
   }
 }
 
-void forget_attached_engine() { t_engine_seen = false; }
+void forget_attached_engine() {
+  t_engine_seen = false;
+  ++t_ended_engines;
+}
+
+EngineIdentity current_engine_identity() { return EngineIdentity{&t_ended_engines, t_ended_engines}; }
 
 void mark_engines_gone() { g_engines_gone.store(true, std::memory_order_release); }
 

@@ -3,6 +3,8 @@
 #ifndef PROLOG_SRC_BRIDGE_ATTACHED_ENGINE_H
 #define PROLOG_SRC_BRIDGE_ATTACHED_ENGINE_H
 
+#include <cstdint>
+
 namespace prolog {
 
 // Whether the calling thread has a Prolog engine. Objects that outlive the
@@ -22,6 +24,21 @@ void require_attached_engine();
 
 // The calling thread's engine is about to be destroyed: ask again next time.
 void forget_attached_engine();
+
+// The engine of the calling thread as far as the library can tell them
+// apart: the thread, and how many of its engines the library has ended.
+// Cheaper than asking the engine for its thread id, and it also tells an
+// engine from one attached later to the same thread.
+struct EngineIdentity {
+  const void* thread = nullptr;
+  std::uint64_t generation = 0;
+
+  bool operator==(const EngineIdentity& other) const {
+    return thread == other.thread && generation == other.generation;
+  }
+  bool operator!=(const EngineIdentity& other) const { return !(*this == other); }
+};
+EngineIdentity current_engine_identity();
 
 // The runtime is about to be cleaned up: from now on no thread has an
 // engine, and nothing may call the engine.

@@ -7,6 +7,7 @@ namespace prolog {
 
 CFrameGuard::CFrameGuard() {
   require_attached_engine();
+  engine_ = current_engine_identity();
   frame_ = PL_open_foreign_frame();
   if (!frame_) raise_resource_error("foreign_frames");
 }
@@ -14,7 +15,9 @@ CFrameGuard::CFrameGuard() {
 CFrameGuard::~CFrameGuard() { discard(); }
 
 void CFrameGuard::discard() {
-  if (frame_ && attached_engine()) PL_discard_foreign_frame(frame_);
+  if (frame_ && attached_engine() && current_engine_identity() == engine_) {
+    PL_discard_foreign_frame(frame_);
+  }
   frame_ = 0;
 }
 

@@ -5,11 +5,15 @@
 
 #include <SWI-Prolog.h>
 
+#include "bridge/attached_engine.h"
+
 namespace prolog {
 
 // Opens a foreign frame on construction and discards it on destruction:
 // every binding made inside it is undone and every term reference created
-// after it is released. Frames of one thread nest strictly.
+// after it is released. Frames of one thread nest strictly. A frame whose
+// engine has gone (the runtime, or the thread's engine, ended first: a
+// host's mistake) is left alone.
 // Throws: prolog::exception when the thread has no engine; PlResourceError
 // when the engine cannot open a frame.
 class CFrameGuard {
@@ -28,6 +32,7 @@ class CFrameGuard {
 
  private:
   fid_t frame_ = 0;  // 0 once discarded
+  EngineIdentity engine_;  // the engine the frame belongs to
 };
 
 }  // namespace prolog

@@ -115,15 +115,15 @@ void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) 
     }
   }
   predicate_ = cached_predicate(*goal_module, name, arity);
-  thread_ = PL_thread_self();
+  engine_ = current_engine_identity();
   t_live_queries.push_back(this);
 }
 
 CQuery::Impl::~Impl() {
-  // Without an engine (the runtime is gone, a host's mistake) nothing is
-  // left to release in it, and the queries opened inside this one are
-  // forgotten with it.
-  const bool engine = attached_engine();
+  // Without its engine (the runtime or the thread's engine is gone, a
+  // host's mistake) nothing is left to release in it, and the queries
+  // opened inside this one are forgotten with it.
+  const bool engine = attached_engine() && current_engine_identity() == engine_;
   if (engine) abandon_inner_queries();
   t_live_queries.erase(std::find(t_live_queries.begin(), t_live_queries.end(), this),
                        t_live_queries.end());
@@ -153,7 +153,7 @@ void CQuery::Impl::close() {
 
 void CQuery::Impl::require_own_thread() const {
   if (!attached_engine()) refuse_step("no Prolog engine on this thread (the runtime is gone)");
-  if (PL_thread_self() != thread_) refuse_step("it belongs to another thread");
+  if (current_engine_identity() != engine_) refuse_step("it belongs to another thread");
 }
 
 bool CQuery::Impl::next() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/attached_engine.h"
 #include "bridge/frame_guard.h"
 #include "bridge/predicate_call.h"
 
@@ -104,7 +105,7 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   qid_t qid_ = 0;  // 0 while no engine query is open
   PredicateHandle predicate_{};  // in the module named; made with it if new
   State state_ = State::unopened;
-  int thread_ = -1;  // the engine's id of the thread that owns the query
+  EngineIdentity engine_;  // the engine of the thread that owns the query
   bool abandoned_ = false;
   std::chrono::milliseconds time_limit_{0};
 };

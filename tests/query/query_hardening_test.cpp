@@ -4,6 +4,9 @@
 #include <SWI-Prolog.h>
 #include <gmock/gmock.h>
 
+#include <memory>
+#include <thread>
+
 #include "support/interpreter_fixture.h"
 
 namespace {
@@ -116,6 +119,37 @@ TEST_F(QueryHardeningTest, FailedConstructionsLeaveAtMostOneErrorBehind) {
   EXPECT_THROW(prolog::CQuery("p", -1, module), PlDomainError);
   prolog::CQuery still_works("p(X)", module);
   EXPECT_FALSE(still_works.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A query that outlives its thread's engine (a host's mistake) is refused,
+// and destroying it touches nothing of the engine attached after it.
+TEST_F(QueryHardeningTest, AQueryOutlivingItsThreadsEngineIsRefusedNotStepped) {
+  load("item(1). item(2).\n");
+  bool refused = false;
+  bool later_query_works = false;
+  std::thread worker([&] {
+    std::unique_ptr<prolog::CQuery> query;
+    {
+      prolog::CPrologEngine first("");
+      query.reset(new prolog::CQuery("item(X)", module));
+    }
+    prolog::CPrologEngine second("");
+    try {
+      query->begin();
+    } catch (const prolog::exception&) {
+      refused = true;
+    }
+    query.reset();
+    prolog::CQuery again("item(X)", module);
+    later_query_works = !again.empty();
+  });
+  worker.join();
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(later_query_works);
 }
 
 }  // namespace
