@@ -14,7 +14,7 @@
 #include "package/scratch_directory.h"
 #include "package/scratch_file_guard.h"
 #include "package/scratch_file_name.h"
-#include "package/stale_partials.h"
+#include "package/stale_files.h"
 #include "platform/exclusive_file.h"
 #include "platform/whole_file.h"
 
@@ -59,6 +59,7 @@ bool succeeds(Step step) {
 // Creates a new scratch file of this load's own and names it in `scratch`.
 FileDescriptor create_scratch_file(std::string& scratch) {
   const std::string directory = scratch_directory();
+  remove_stale_scratch_files(directory);
   for (int attempt = 0; attempt < kScratchNameAttempts; ++attempt) {
     scratch = scratch_file_name(directory);
     FileDescriptor file = create_exclusive(scratch, kScratchFileMode);

@@ -479,6 +479,20 @@ TEST_F(PackageInputTest, ACompilationRemovesWhatKilledCompilationsLeft) {
   for (const auto& name : kept) EXPECT_TRUE(file_exists(program(name))) << name;
 }
 
+TEST_F(PackageInputTest, ALoadRemovesTheScratchFilesThatKilledLoadsLeft) {
+  compile("colour(red).\n");
+  const std::string dead = scratch_.file("prolog-embed-" + std::to_string(ended_process()) + "-0.iq");
+  // Process 1 always runs: its files are not ours to judge.
+  const std::string alive = scratch_.file("prolog-embed-1-0.iq");
+  const std::string other = scratch_.file("notes-" + std::to_string(ended_process()) + "-0.iq");
+  for (const std::string& name : {dead, alive, other}) write_file(name, "x");
+
+  EXPECT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
+  EXPECT_FALSE(file_exists(dead));
+  EXPECT_TRUE(file_exists(alive));
+  EXPECT_TRUE(file_exists(other));
+}
+
 }  // namespace
 
 namespace {

@@ -1,7 +1,8 @@
-// Removing what a compilation killed half-way left beside its source.
+// Removing what killed processes left behind: the temporary files of a
+// compilation beside its source, and the scratch files of loads.
 
-#ifndef PROLOG_SRC_PACKAGE_STALE_PARTIALS_H
-#define PROLOG_SRC_PACKAGE_STALE_PARTIALS_H
+#ifndef PROLOG_SRC_PACKAGE_STALE_FILES_H
+#define PROLOG_SRC_PACKAGE_STALE_FILES_H
 
 #include <string>
 
@@ -17,6 +18,13 @@ namespace prolog {
 // compilation of the same source. Failures are ignored.
 void remove_stale_partials(const std::string& source);
 
+// Removes the scratch files "prolog-embed-<pid>-<n>.iq" in `directory` whose
+// process no longer exists (a load killed before it could remove its
+// file). Only regular files of the current user are removed, and each
+// directory is swept once per process: its first load pays for it, later
+// ones do not. Failures are ignored.
+void remove_stale_scratch_files(const std::string& directory);
+
 }  // namespace prolog
 
-#endif  // PROLOG_SRC_PACKAGE_STALE_PARTIALS_H
+#endif  // PROLOG_SRC_PACKAGE_STALE_FILES_H
