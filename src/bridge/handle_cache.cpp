@@ -45,16 +45,19 @@ std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
 // words (fixed-size loads, no loop), longer ones a word at a time.
 std::size_t text_hash(const char* text, std::size_t length) {
   std::uint64_t hash = 0xCBF29CE484222325ull ^ length;
-  if (length >= 8) {
+  if (length > 16) {
     for (std::size_t i = 0; i + 8 < length; i += 8) hash = mix(hash, load8(text + i));
     hash = mix(hash, load8(text + length - 8));
+  } else if (length >= 8) {
+    const std::uint64_t last = load8(text + length - 8);
+    hash = mix(hash, load8(text) ^ ((last << 29) | (last >> 35)));
   } else if (length >= 4) {
     hash = mix(hash, load4(text) | (load4(text + length - 4) << 32));
   } else if (length > 0) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])); };
     hash = mix(hash, byte(0) | (byte(length / 2) << 8) | (byte(length - 1) << 16));
   }
-  return static_cast<std::size_t>(mix(hash, length));
+  return static_cast<std::size_t>(hash);
 }
 
 bool same_text(const std::string& held, const char* text, std::size_t length) {
