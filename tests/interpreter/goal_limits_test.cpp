@@ -100,19 +100,21 @@ TEST_F(GoalLimitsTest, EveryOperationOfTheInterpreterIsLimited) {
 }
 
 TEST_F(GoalLimitsTest, TheLimitOfAQueryHoldsForEachStep) {
+  // Long enough that the quick first step stays inside it on a busy machine.
+  const milliseconds limit(400);
   for (int kind = 0; kind < 2; ++kind) {
     std::unique_ptr<prolog::CQuery> plain;
     std::unique_ptr<prolog::CGoalQuery> goal;
     prolog::CQuery::iterator it;
     if (kind == 0) {
       plain.reset(new prolog::CQuery("later(X)", module));
-      plain->set_time_limit(milliseconds(100));
-      EXPECT_EQ(plain->time_limit(), milliseconds(100));
+      plain->set_time_limit(limit);
+      EXPECT_EQ(plain->time_limit(), limit);
       it = plain->begin();
     } else {
       goal.reset(new prolog::CGoalQuery("later(X)", module));
-      goal->set_time_limit(milliseconds(100));
-      EXPECT_EQ(goal->time_limit(), milliseconds(100));
+      goal->set_time_limit(limit);
+      EXPECT_EQ(goal->time_limit(), limit);
       it = goal->begin();
     }
     EXPECT_EQ((*it)[0], "1") << "the first step is quick";
