@@ -10,4 +10,11 @@
 // overwrites the same file.
 const std::string& file_holding(const std::string& bytes);
 
+// The path of a file named `name` in the same directory, now holding
+// `bytes`.
+std::string file_holding_named(const std::string& name, const std::string& bytes);
+
+// That directory.
+const std::string& input_directory();
+
 #endif  // PROLOG_FUZZ_INPUT_FILE_H

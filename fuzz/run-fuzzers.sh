@@ -17,7 +17,22 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -gt 0 ] || set -- list_text escape package_reader saved_state_probe fact_text
+[ $# -gt 0 ] || set -- list_text escape package_reader saved_state_probe fact_text query_goal file_name
+
+# Whether libFuzzer checks each input for leaks. The targets that reach
+# the engine (fact_text, query_goal, file_name) make atoms, predicates,
+# modules and files of every name and read texts of every length, and the
+# engine grows tables and buffers of its own for them, now and then, in
+# blocks that LeakSanitizer cannot trace while the process runs: each such
+# growth would stop the run as a leak. Their leaks are left to the
+# sanitizer build of the test suite, which checks at exit
+# (scripts/run-hardening.sh).
+leak_checks() {
+  case "$1" in
+    fact_text | file_name | query_goal) echo 0 ;;
+    *) echo 1 ;;
+  esac
+}
 
 failed=""
 for target in "$@"; do
@@ -26,9 +41,11 @@ for target in "$@"; do
   mkdir -p "$work" "$artifacts"
   echo "== $target: $seconds s"
   # shellcheck disable=SC2086
-  if ! "$build/fuzz/${target}_fuzzer" "$work" "$here/corpus/$target" \
+  leaks=$(leak_checks "$target")
+  if ! ASAN_OPTIONS="detect_leaks=$leaks${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+      "$build/fuzz/${target}_fuzzer" "$work" "$here/corpus/$target" \
       -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/" ${FUZZ_OPTIONS:-}; then
+      -artifact_prefix="$artifacts/" -detect_leaks="$leaks" ${FUZZ_OPTIONS:-}; then
     failed="$failed $target"
   fi
 done

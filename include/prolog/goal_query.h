@@ -37,7 +37,8 @@ namespace prolog {
 ///
 /// Throws (constructor): prolog::exception when the thread has no engine;
 /// PlException for a goal text that cannot be read (its term is a string
-/// holding the syntax error's message); PlTypeError for a goal that is
+/// holding the syntax error's message); PlDomainError for a goal text that
+/// is not exactly one term ("p(X). q(Y)"); PlTypeError for a goal that is
 /// neither an atom nor a compound; PlResourceError when the engine runs out
 /// of resources. The object is then not constructed and nothing stays open.
 /// Stepping throws as CQuery's iterator does.

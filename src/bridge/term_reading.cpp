@@ -59,8 +59,16 @@ term_t read_term_text(const std::string& text) {
 bool plainly_bracketed(const std::string& text) {
   long depth = 0;
   char previous = 0;
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     switch (c) {
+      case '.': {
+        // A full stop (a dot before layout, "%" or the end) ends a term
+        // alone, but not inside brackets.
+        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : ' ';
+        if (next <= ' ' || next == '%') return false;
+        break;
+      }
       case '\'': case '"': case '`': case '%':
         return false;
       case '*':
@@ -156,6 +164,9 @@ term_t read_query_text(const std::string& text) {
 }
 
 term_t read_query_text_with_names(const std::string& text, term_t names) {
+  // term_string/3 reads one term and ignores what follows its full stop:
+  // the text must be exactly one term first, as for every query.
+  PL_reset_term_refs(read_query_text(text));
   // term_string(Term, Text, [variable_names(Names)]): the reader of the C
   // interface gives no names.
   term_t arguments = new_term_refs(3);

@@ -33,11 +33,11 @@ term_t read_query_text(const std::string& text);
 // first appear (the anonymous variable _ not among them).
 term_t read_query_text_with_names(const std::string& text, term_t names);
 
-// True when `text` holds no quote, back quote, "%" or "/*", and its round,
-// square and curly brackets close only what it opened itself and are all
-// closed at its end. Such a text cannot reach outside the brackets it is
-// written into, so where it stands in a longer text it reads as it would
-// alone.
+// True when `text` holds no quote, back quote, "%", "/*" or full stop (a
+// dot before layout or at the end), and its round, square and curly
+// brackets close only what it opened itself and are all closed at its end.
+// Such a text cannot reach outside the brackets it is written into, so
+// where it stands in a longer text it reads as it would alone.
 bool plainly_bracketed(const std::string& text);
 
 // Whether `first` and `second` are variants (=@=): equal up to the names

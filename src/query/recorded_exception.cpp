@@ -29,8 +29,19 @@ term_t reference_for_rethrow() {
   return fresh;
 }
 
-void remember_rethrown(term_t term) {
+// Erases the thread's record when its engine goes (PL_thread_at_exit).
+void forget_rethrown(void*) {
   if (t_last_term) PL_erase(t_last_term);
+  t_last_term = nullptr;
+  t_last_reference = 0;
+}
+
+void remember_rethrown(term_t term) {
+  if (t_last_term) {
+    PL_erase(t_last_term);
+  } else {
+    PL_thread_at_exit(forget_rethrown, nullptr, FALSE);
+  }
   t_last_term = PL_record(term);
 }
 

@@ -59,10 +59,8 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
   return true;
 }
 
-// Throws PlTypeError for a term that has no Latin-1 text. The culprit is
-// the term's text with "?" for each character beyond Latin-1: the message
-// the host reads is Latin-1 text too, and could not be made of the term
-// itself.
+}  // namespace
+
 [[noreturn]] void raise_no_latin1_text(term_t term) {
   std::string shown;
   term_t culprit = new_term_ref();
@@ -73,8 +71,6 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
   }
   raise_type_error("text", culprit);
 }
-
-}  // namespace
 
 std::string term_text(term_t term) {
   const char* chars;

@@ -19,6 +19,12 @@ namespace prolog {
 // PlResourceError when the engine runs out of term references.
 std::string term_text(term_t term);
 
+// Throws PlTypeError error(type_error(text, Culprit), _) for a term that
+// has no Latin-1 text. The culprit is the term's text with "?" for each
+// character beyond Latin-1: the message the host reads is Latin-1 text too,
+// and could not be made of the term itself.
+[[noreturn]] void raise_no_latin1_text(term_t term);
+
 }  // namespace prolog
 
 #endif  // PROLOG_SRC_QUERY_TERM_TEXT_H

@@ -75,7 +75,7 @@ double CTerms::floating(int index) const {
 std::string CTerms::quoted(int index) const {
   const term_t term = at(index);
   std::string text;
-  if (!get_latin1_text(term, kQuotedTextFlags, text)) raise_type_error("text", term);
+  if (!get_latin1_text(term, kQuotedTextFlags, text)) raise_no_latin1_text(term);
   return text;
 }
 

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,7 +176,11 @@ TEST(EngineShutDownTest, ExitsCleanlyWhileTheGcThreadHasWork) {
   const std::string program = directory.file("garbage.iq");
   prolog_test::write_file(program,
                           "make_garbage :- forall(between(1, 300000, I), atom_concat(g, I, _)).\n");
-  for (int run = 0; run < 30; ++run) {
+  // PROLOG_EMBED_EXIT_RUNS sets the number of exits (the sanitizer build's
+  // slow start-ups take fewer).
+  const char* runs_text = std::getenv("PROLOG_EMBED_EXIT_RUNS");
+  const int runs = runs_text && std::atoi(runs_text) > 0 ? std::atoi(runs_text) : 30;
+  for (int run = 0; run < runs; ++run) {
     ChildResult result = scenario({"exit-after-garbage", kState, program});
     expect_clean_exit(result);
     EXPECT_EQ(result.errors, "") << "run " << run;

@@ -83,6 +83,7 @@ const char* const kNastyArguments[] = {
     "{a",
     "a)",
     "a]",
+    ".",  // no term alone, though the atom '.' inside brackets
 };
 
 TEST_F(InterpreterTest, NoArgumentTextReachesOutsideItsArgument) {

@@ -61,6 +61,9 @@ TEST_F(QueryHardeningTest, AGoalTextMustBeExactlyOneTerm) {
   }
   prolog::CQuery one("p(X) % a comment\n", module);
   EXPECT_FALSE(one.empty());
+  EXPECT_THROW(prolog::CGoalQuery("p(X). q(Y)", module), PlDomainError);
+  prolog::CGoalQuery goal("p(X), X > 1", module);
+  EXPECT_TRUE(goal.once());
 }
 
 TEST_F(QueryHardeningTest, AnEarlierQuerySteppedAfterALaterOneEndedRuns) {

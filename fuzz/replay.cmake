@@ -1,0 +1,28 @@
+# The committed corpus of every fuzz target, replayed as ordinary tests of
+# the regular build (fuzz/replay_main.cpp); included from tests/.
+set(_fuzz_dir "${PROJECT_SOURCE_DIR}/fuzz")
+
+# prolog_embed_add_corpus_replay(TARGET [ENGINE])
+function(prolog_embed_add_corpus_replay target)
+  cmake_parse_arguments(ARG "ENGINE" "" "" ${ARGN})
+  set(exe ${target}_replay)
+  add_executable(${exe} "${_fuzz_dir}/${target}_fuzzer.cpp" "${_fuzz_dir}/replay_main.cpp"
+                 "${_fuzz_dir}/input_file.cpp")
+  target_link_libraries(${exe} PRIVATE prolog_embed_objects prolog_embed_test_support
+                        Boost::filesystem prolog_embed_warnings)
+  target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${_fuzz_dir}")
+  if(ARG_ENGINE)
+    target_sources(${exe} PRIVATE "${_fuzz_dir}/engine_runtime.cpp")
+    target_compile_definitions(${exe} PRIVATE PROLOG_EMBED_FUZZ_STATE="${PROLOG_EMBED_DEFAULT_STATE}")
+    add_dependencies(${exe} prolog_embed_default_state)
+  endif()
+  add_test(NAME FuzzCorpusTest.${target} COMMAND ${exe} "${_fuzz_dir}/corpus/${target}")
+endfunction()
+
+prolog_embed_add_corpus_replay(list_text)
+prolog_embed_add_corpus_replay(escape)
+prolog_embed_add_corpus_replay(package_reader)
+prolog_embed_add_corpus_replay(saved_state_probe)
+prolog_embed_add_corpus_replay(fact_text ENGINE)
+prolog_embed_add_corpus_replay(query_goal ENGINE)
+prolog_embed_add_corpus_replay(file_name ENGINE)
