@@ -21,6 +21,7 @@ asan="$root/build-asan"
 # the time; the sanitizers' reports still name every function.
 cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0" \
   -DPROLOG_EMBED_BUILD_TESTS=ON -DPROLOG_EMBED_BUILD_DOCS=OFF -DPROLOG_EMBED_INSTALL=OFF \
+  -DPROLOG_EMBED_BUILD_BENCHMARKS=OFF \
   -DPROLOG_EMBED_SANITIZE=address,undefined >/dev/null
 cmake --build "$asan" --parallel "$jobs"
 # Not run here: the hosts built against an install (no install rules in
@@ -62,7 +63,7 @@ echo "== fuzz targets, ${FUZZ_SECONDS:-30} s each"
 fuzz="$root/build-fuzz"
 cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPROLOG_EMBED_BUILD_FUZZERS=ON -DPROLOG_EMBED_BUILD_TESTS=OFF -DPROLOG_EMBED_BUILD_EXAMPLES=OFF \
-  -DPROLOG_EMBED_BUILD_DOCS=OFF -DPROLOG_EMBED_INSTALL=OFF >/dev/null
+  -DPROLOG_EMBED_BUILD_DOCS=OFF -DPROLOG_EMBED_INSTALL=OFF -DPROLOG_EMBED_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$fuzz" --parallel "$jobs"
 rm -rf "$fuzz/fuzz-work"
 status=0

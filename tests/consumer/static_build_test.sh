@@ -13,7 +13,7 @@ mkdir -p "$work"
 cmake -S "$source_dir" -B "$work/build" -DBUILD_SHARED_LIBS=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
   -DPROLOG_EMBED_BUILD_TESTS=OFF -DPROLOG_EMBED_BUILD_EXAMPLES=OFF \
-  -DPROLOG_EMBED_BUILD_DOCS=OFF > "$work/configure.log"
+  -DPROLOG_EMBED_BUILD_DOCS=OFF -DPROLOG_EMBED_BUILD_BENCHMARKS=OFF > "$work/configure.log"
 cmake --build "$work/build" --parallel "$(nproc)" > "$work/build.log"
 cmake --install "$work/build" --prefix "$work/prefix" > "$work/install.log"
 [ -f "$work/prefix/lib/libprolog_embed.a" ] || { echo "no static library installed"; exit 1; }
