@@ -20,11 +20,7 @@ constexpr int kItems = 1000;
 // first-argument index has something to pick from, and the goals that
 // raise below.
 void load_program() {
-  std::string program;
-  for (int i = 1; i <= kItems; ++i) {
-    const std::string n = std::to_string(i);
-    program += "item(key_" + n + ", value_" + n + ").\n";
-  }
+  std::string program = prolog_bench::item_table(1, kItems);
   program +=
       "raise_type_error(_) :- atom_length(f(x), _).\n"
       "raise_deep(N) :- atom_number(N, D), nest(D).\n"

@@ -22,4 +22,13 @@ void load_once(const std::string& module, const std::string& program) {
   loaded.insert(module);
 }
 
+std::string item_table(int first, int last) {
+  std::string table;
+  for (int i = first; i <= last; ++i) {
+    const std::string n = std::to_string(i);
+    table += "item(key_" + n + ", value_" + n + ").\n";
+  }
+  return table;
+}
+
 }  // namespace prolog_bench

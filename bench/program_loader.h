@@ -15,6 +15,11 @@ namespace prolog_bench {
 // Throws: std::runtime_error when the program cannot be consulted.
 void load_once(const std::string& module, const std::string& program);
 
+// The facts item(key_N, value_N). for N from `first` to `last`, one a line:
+// the table most benchmarks query, so that the engine's first-argument
+// index has something to pick from.
+std::string item_table(int first, int last);
+
 }  // namespace prolog_bench
 
 #endif  // PROLOG_BENCH_PROGRAM_LOADER_H

@@ -29,11 +29,7 @@ constexpr int kItems = 1000;
 constexpr int kRows = 1000;
 
 void load_program() {
-  std::string program;
-  for (int i = 1; i <= kItems; ++i) {
-    const std::string n = std::to_string(i);
-    program += "item(key_" + n + ", value_" + n + ").\n";
-  }
+  std::string program = prolog_bench::item_table(1, kItems);
   for (int n = 1; n <= kRows; ++n) {
     const std::string s = std::to_string(n);
     program += "atom_row(alpha_" + s + ", 'Beta " + s + "', gamma).\n";

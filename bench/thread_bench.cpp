@@ -22,12 +22,7 @@ const std::string kItem = "item";
 constexpr int kWorkingSet = 1000;
 
 void load_program() {
-  std::string program;
-  for (int i = 0; i < kWorkingSet; ++i) {
-    const std::string n = std::to_string(i);
-    program += "item(key_" + n + ", value_" + n + ").\n";
-  }
-  prolog_bench::load_once(kModule, program);
+  prolog_bench::load_once(kModule, prolog_bench::item_table(0, kWorkingSet - 1));
 }
 
 // Loads the program once, on the benchmark's first thread, before the

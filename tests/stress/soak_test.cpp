@@ -19,6 +19,7 @@
 
 #include "support/interpreter_fixture.h"
 #include "support/process_memory.h"
+#include "support/query_walk.h"
 
 namespace {
 
@@ -43,15 +44,7 @@ constexpr long kCompiles = 1000;
 
 class SoakTest : public InterpreterTest {
  protected:
-  long solutions(const std::string& goal) {
-    prolog::CQuery query(goal, module);
-    long count = 0;
-    for (auto it = query.begin(); it != query.end(); ++it) {
-      (*it)[0];
-      ++count;
-    }
-    return count;
-  }
+  long solutions(const std::string& goal) { return prolog_test::walked_solutions(goal, module); }
 
   template <typename Call>
   static void refused(Call call) {

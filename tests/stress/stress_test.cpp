@@ -20,6 +20,7 @@
 #include <prolog/prolog.h>
 
 #include "support/engine_environment.h"
+#include "support/query_walk.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -92,13 +93,7 @@ class Worker {
   }
 
   long solutions(const std::string& goal, const std::string& module) {
-    prolog::CQuery query(goal, module);
-    long count = 0;
-    for (auto it = query.begin(); it != query.end(); ++it) {
-      (*it)[0];
-      ++count;
-    }
-    return count;
+    return prolog_test::walked_solutions(goal, module);
   }
 
   void step(prolog::CInterpreter& prolog, long round) {
