@@ -26,10 +26,14 @@ const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 // PlEngine constructor, which the optimizer may merge into the runtime
 // owner's constructor (CBasePrologEngine::Impl::Impl, whose only work it
 // is).
+// The same holds for the library the engine loads once per process when a
+// host first sets a time limit (library(time), for its messages): now and
+// then the engine keeps a few bytes of that load for itself.
 const char* __lsan_default_suppressions() {
   return "leak:PL_initialise\n"
          "leak:PlEngine::PlEngine\n"
-         "leak:prolog::CBasePrologEngine::Impl::Impl\n";
+         "leak:prolog::CBasePrologEngine::Impl::Impl\n"
+         "leak:prolog::load_time_limit_messages\n";
 }
 
 }  // extern "C"
