@@ -29,11 +29,15 @@ const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 // The same holds for the library the engine loads once per process when a
 // host first sets a time limit (library(time), for its messages): now and
 // then the engine keeps a few bytes of that load for itself.
+// And the same for writing a saved state: in about one run in ten the
+// engine's qsave_program/2 keeps a block of 24 bytes that it allocated
+// for itself (every frame above the library's call is the engine's).
 const char* __lsan_default_suppressions() {
   return "leak:PL_initialise\n"
          "leak:PlEngine::PlEngine\n"
          "leak:prolog::CBasePrologEngine::Impl::Impl\n"
-         "leak:prolog::load_time_limit_messages\n";
+         "leak:prolog::load_time_limit_messages\n"
+         "leak:prolog::CInterpreter::qsave\n";
 }
 
 }  // extern "C"
