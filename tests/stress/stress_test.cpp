@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,15 +53,9 @@ class Worker {
     step_ = -1;
     check(prolog.consult(module_, rules_file()));
     // Compiling loads the source where it compiles: not in the module the
-    // package is then loaded into.
+    // package is then loaded into. All threads compile at the same moment.
     step_ = -2;
-    {
-      // Compiles of different sources into different modules at once now
-      // and then fail (qcompile/1 gives false, most often under the
-      // sanitizers' timing): one thread compiles at a time.
-      std::lock_guard<std::mutex> one_at_a_time(compiling_);
-      check(prolog.qcompile(module_ + "_compiling", source_ + ".p"));
-    }
+    check(prolog.qcompile(module_ + "_compiling", source_ + ".p"));
     step_ = -3;
     check(prolog.consult(module_, source_ + ".p.biq"));
     for (long round = 0; Clock::now() < until; ++round) {
@@ -169,11 +162,8 @@ class Worker {
   std::string source_;  // the thread's source, without its extension
   Tally& tally_;
   std::set<long> facts_;
-  static std::mutex compiling_;
   long step_ = -1;  // the kind of step running, for a mismatch's report
 };
-
-std::mutex Worker::compiling_;
 
 TEST(StressTest, SixteenThreadsRunEveryOperationAndEveryAnswerIsRight) {
   prolog_test::TemporaryDirectory directory;
