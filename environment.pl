@@ -20,9 +20,9 @@
     effect while compiling exactly as in a direct load (flags, operators,
     encodings, conditional compilation, expansions, libraries), and what it
     leaves is loaded back at compiled speed. One text line goes before the
-    QLF: prolog_embed_package(Kind, Source, Size), where Kind is
+    QLF: prolog_embed_package(Kind, Source, Size, Checksum), where Kind is
     module(Name) or non_module, Source the absolute path of the compiled
-    source and Size the length of the QLF in bytes.
+    source, Size the length of the QLF in bytes and Checksum its CRC-32.
 
     What plain QLF loading does not do, and this file adds:
 
@@ -131,7 +131,7 @@ user:prolog_load_file(Module:Spec, Options) :-
     !,
     (   absolute_file_name(Spec, Path,
                            [ access(read), file_errors(fail) ])
-    ->  load_compiled_file(Module, Path, Path, Options)
+    ->  load_compiled_file(Module, Path, Path, required, Options)
     ;   throw(error(existence_error(source_sink, Spec), _))
     ).
 
@@ -150,13 +150,17 @@ compiled_file_name(Spec) :-
 
 user:prolog_embed_load_package(Module:File, Package) :-
     absolute_file_name(Package, Origin),
-    load_compiled_file(Module, File, Origin, []).
+    load_compiled_file(Module, File, Origin, checked_already, []).
 
-load_compiled_file(Module, Path, Origin, Options) :-
+%   Checksum is required for a compiled file the host or a program names,
+%   and checked_already for the library's own files: contents unpacked from
+%   a package (which has a checksum of its own) or placed in a module here.
+
+load_compiled_file(Module, Path, Origin, Checksum, Options) :-
     must_be_regular_file(Path),
     setup_call_cleanup(
         open(Path, read, In, [type(binary)]),
-        load_compiled_stream(Module, Path, In, Origin, Options),
+        load_compiled_stream(Module, Path, In, Origin, Checksum, Options),
         close(In)).
 
 must_be_regular_file(Path) :-
@@ -166,33 +170,49 @@ must_be_regular_file(Path) :-
                     context(_, 'Not a regular file')))
     ).
 
-load_compiled_stream(Module, Path, In, Origin, Options) :-
+load_compiled_stream(Module, Path, In, Origin, Checksum, Options) :-
     (   peek_string(In, 21, Start),
         string_concat("prolog_embed_package(", _, Start)
     ->  read_line_to_string(In, Line),
-        compiled_header(Line, Path, In, Kind, Source),
+        compiled_header(Line, Path, In, Checksum, Kind, Source),
         load_qlf_stream(Module, In, Kind, Source, Origin, Options)
     ;   set_stream(In, type(text)),
         text_form_id(Module, Path, Origin, Id),
         with_mutex(Id, load_files(Module:Id, [stream(In)|Options]))
     ).
 
-%   The engine ends the process on a QLF file it cannot read, so a compiled
-%   file whose QLF is not as long as its header says (cut short, or grown)
-%   is refused before the engine sees it.
+%   The engine ends the process on many a QLF file it cannot read, so a
+%   compiled file whose QLF is not as long as its header says (cut short,
+%   or grown), or (where a checksum is required) does not have the CRC-32
+%   that its header states, is refused before the engine sees it. The
+%   library's own files state no checksum (see stated_form/5).
 
-compiled_header(Line, Path, In, Kind, Source) :-
+compiled_header(Line, Path, In, Checksum, Kind, Source) :-
     (   catch(term_string(Header, Line), _, fail),
-        Header = prolog_embed_package(Kind, Source, Size),
+        stated_form(Header, Kind, Source, Size, Stated),
         atom(Source),
         integer(Size),
         byte_count(In, Start),
         size_file(Path, FileSize),
-        FileSize - Start =:= Size
+        FileSize - Start =:= Size,
+        checksum_matches(Checksum, Stated, Path, Start)
     ->  true
     ;   throw(error(permission_error(load, compiled_program, Path),
                     context(_, 'Damaged compiled program')))
     ).
+
+stated_form(prolog_embed_package(Kind, Source, Size, Checksum),
+            Kind, Source, Size, Checksum).
+stated_form(prolog_embed_package(Kind, Source, Size),
+            Kind, Source, Size, none).
+
+%   compiled_checksum/3 is the library's own (a foreign predicate): the
+%   CRC-32 of the bytes of a file from an offset to its end.
+
+checksum_matches(checked_already, _, _, _).
+checksum_matches(required, Stated, Path, Start) :-
+    integer(Stated),
+    compiled_checksum(Path, Start, Stated).
 
 %   A compiled file in the text form is its own identity; unpacked from a
 %   package, it is the package's in each module, never the scratch file's.
@@ -267,7 +287,7 @@ number_codes_qlf(N, [C|Cs]) :-
 load_qlf_stream(Module, In, non_module, Source, Origin, Options) :-
     !,
     placed_copy(Module, In, Source, Copy),
-    call_cleanup(load_compiled_file(Module, Copy, Origin, Options),
+    call_cleanup(load_compiled_file(Module, Copy, Origin, checked_already, Options),
                  remove_quietly(Copy)).
 load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
     file_directory_name(Source, SourceDir),
@@ -502,7 +522,8 @@ write_compiled(Kind, Source, Qlf, Partial) :-
     setup_call_cleanup(
         open(Partial, write, Out, [encoding(octet)]),
         ( size_file(Qlf, Size),
-          write_term(Out, prolog_embed_package(Kind, Source, Size),
+          compiled_checksum(Qlf, 0, Checksum),
+          write_term(Out, prolog_embed_package(Kind, Source, Size, Checksum),
                      [ quoted(true), quote_non_ascii(true), ignore_ops(true),
                        fullstop(true), nl(true) ]),
           setup_call_cleanup(

@@ -9,6 +9,7 @@
 #include "engine/argument_encoding.h"
 #include "engine/runtime_status.h"
 #include "engine/saved_state_probe.h"
+#include "package/compiled_checksum.h"
 
 namespace prolog {
 namespace {
@@ -138,6 +139,7 @@ CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state,
   set_host_text_encoding(encoding);
   try {
     impl_.reset(new Impl(text));
+    if (!register_checksum_predicate()) throw PlError("the Prolog runtime refused the library's predicates");
     if (encoding == text_encoding::utf8) read_sources_as_utf8();
   } catch (const PlError&) {
     settle_runtime_start(RuntimeStatus::shut_down);

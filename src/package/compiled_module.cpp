@@ -1,6 +1,9 @@
 #include "package/compiled_module.h"
 
+#include <cstdint>
+
 #include "bridge/text_encoding.h"
+#include "package/compiled_checksum.h"
 
 namespace prolog {
 namespace {
@@ -31,18 +34,39 @@ std::string atom_record(const std::string& name) {
   return kAtomRecord + number_bytes(name.size()) + name;
 }
 
-// The length of the compiled form that the header line (the text before
-// `body`) states at its end, ",Size).", or npos when it states none.
-std::size_t stated_size(const std::string& contents, std::size_t body) {
-  const std::size_t comma = contents.rfind(',', body);
-  if (comma == std::string::npos) return std::string::npos;
-  const std::string tail = contents.substr(comma + 1, body - comma - 1);
-  if (tail.size() < 3 || tail.compare(tail.size() - 2, 2, ").") != 0) return std::string::npos;
-  const std::string digits = tail.substr(0, tail.size() - 2);
-  if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) {
-    return std::string::npos;
+// What the header line (the text before `body`) states at its end:
+// ",Size,Checksum)." as qcompile writes it, or ",Size)." as the library
+// writes it for its own scratch files. `numbers_at` is the position of the
+// comma before Size. False when the line ends otherwise.
+struct StatedForm {
+  std::size_t numbers_at = 0;
+  std::uint64_t size = 0;
+  bool has_checksum = false;
+  std::uint64_t checksum = 0;
+};
+
+bool read_number(const std::string& digits, std::uint64_t& value) {
+  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
   }
-  return static_cast<std::size_t>(std::stoull(digits));
+  value = std::stoull(digits);
+  return true;
+}
+
+bool stated_form(const std::string& contents, std::size_t body, StatedForm& form) {
+  if (body < 2 || contents.compare(body - 2, 2, ").") != 0) return false;
+  const std::size_t last = contents.rfind(',', body);
+  if (last == std::string::npos) return false;
+  std::uint64_t last_number = 0;
+  if (!read_number(contents.substr(last + 1, body - 2 - last - 1), last_number)) return false;
+  const std::size_t before = last == 0 ? std::string::npos : contents.rfind(',', last - 1);
+  std::uint64_t size = 0;
+  if (before != std::string::npos && read_number(contents.substr(before + 1, last - before - 1), size)) {
+    form = {before, size, true, last_number};
+  } else {
+    form = {last, last_number, false, 0};
+  }
+  return true;
 }
 
 // The engine's 8-bit name of the atom that the host text `module` names:
@@ -77,22 +101,26 @@ bool is_placeable(const std::string& contents) {
   return contents.compare(0, kNonModuleHeader.size(), kNonModuleHeader) == 0;
 }
 
-bool place_in_module(std::string& contents, const std::string& module) {
+bool place_in_module(std::string& contents, const std::string& module, Checksum checksum) {
   if (!is_placeable(contents)) return true;
   std::string name;
   if (!engine_latin1_name(module, name)) return false;
   const std::size_t body = contents.find('\n');
   if (body == std::string::npos) return false;
-  // One of another length than its header states is damaged, and the
-  // engine would end the process on it.
-  if (stated_size(contents, body) != contents.size() - body - 1) return false;
+  // One of another length than its header states, or with other bytes, is
+  // damaged, and the engine could end the process on it.
+  StatedForm form;
+  if (!stated_form(contents, body, form) || form.size != contents.size() - body - 1) return false;
+  if (checksum == Checksum::required &&
+      (!form.has_checksum || form.checksum != compiled_checksum(contents.data() + body + 1, form.size))) {
+    return false;
+  }
   const std::string record = atom_record(kCompileModule);
   // A program that calls nothing has no record of the module.
   const std::size_t at = contents.find(record, body);
   if (at != std::string::npos) contents.replace(at, record.size(), atom_record(name));
-  const std::size_t size_at = contents.rfind(',', body);
   const std::string header = kPlacedHeader +
-                             contents.substr(kNonModuleHeader.size(), size_at + 1 - kNonModuleHeader.size()) +
+                             contents.substr(kNonModuleHeader.size(), form.numbers_at + 1 - kNonModuleHeader.size()) +
                              std::to_string(contents.size() - body - 1) + ").";
   contents.replace(0, body, header);
   return true;

@@ -76,8 +76,8 @@ namespace {
 // Loads compiled `contents` into `module` through a scratch file of this
 // load's own, as the program of `origin` (a package or a compiled file).
 bool load_compiled_contents(const std::string& module, std::string& contents,
-                            const std::string& origin) {
-  if (!place_in_module(contents, module)) return false;
+                            const std::string& origin, Checksum checksum) {
+  if (!place_in_module(contents, module, checksum)) return false;
   // The scratch file is a program about to be run, in a directory others
   // may write to: it is created new, under a name no other load uses,
   // never through a link, and readable by this user only.
@@ -97,7 +97,7 @@ bool consult_package(const std::string& module, const std::string& file) {
   const std::string package = unquoted_long_path(stem(file) + kPackageExtension);
   std::string contents;
   if (!succeeds([&] { read_package(package, contents, contents_limit()); })) return false;
-  return load_compiled_contents(module, contents, package);
+  return load_compiled_contents(module, contents, package, Checksum::checked_already);
 }
 
 bool consult_compiled_file(const std::string& module, const std::string& file) {
@@ -107,7 +107,7 @@ bool consult_compiled_file(const std::string& module, const std::string& file) {
   if (!read_whole_file(file, contents) || !is_placeable(contents)) {
     return call_with_atom(module, kConsultPredicate, file);
   }
-  return load_compiled_contents(module, contents, file);
+  return load_compiled_contents(module, contents, file, Checksum::required);
 }
 
 bool compile_package(const std::string& module, const std::string& file) {

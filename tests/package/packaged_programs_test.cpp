@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -522,12 +523,52 @@ TEST_F(PackagedProgramsTest, ThreadsLoadingOnePackageIntoOneModuleAtOnceAllSucce
 
 namespace {
 
-TEST_F(PackagedProgramsTest, ACompiledFileCutShortOrGrownIsRefused) {
+TEST_F(PackagedProgramsTest, ACompiledFileCutShortGrownOrWithoutChecksumIsRefused) {
   compile("colour(red).\nshade(X) :- colour(X).\n");
   const std::string whole = prolog_test::read_file(program("rules.p.iq"));
-  for (const std::string& damaged : {whole.substr(0, whole.size() - 7), whole + "extra"}) {
+  // The header's last number is the checksum: a file stating none is not
+  // one that qcompile wrote.
+  const std::size_t checksum = whole.rfind(',', whole.find('\n'));
+  const std::string unchecked = whole.substr(0, checksum) + whole.substr(whole.find(").\n", checksum));
+  for (const std::string& damaged : {whole.substr(0, whole.size() - 7), whole + "extra", unchecked}) {
     prolog_test::write_file(program("rules.p.iq"), damaged);
     EXPECT_FALSE(prolog_.consult(module_, program("rules.p.iq")));
+  }
+  EXPECT_TRUE(scratch_is_empty());
+}
+
+// The engine ends the process on many a compiled form with one byte
+// changed (on nearly half of them, changed at random): each is refused,
+// whether the host or a program consults it, with a module in it or not,
+// and the intact file loads afterwards.
+TEST_F(PackagedProgramsTest, ACompiledFileWithAnyByteChangedIsRefused) {
+  const std::string sources[] = {
+      "colour(red).\nshade(X) :- colour(X), X \\== blue.\ns --> [a], s.\ns --> [].\n",
+      ":- module(shades, [shade/1]).\nshade(X) :- member(X, [red, \"str\", 1.5, f(Y, Y)]).\n"};
+  const std::string compiled = program("rules.p.iq");
+  const auto refused = [](const std::function<bool()>& load) {
+    try {
+      return !load();
+    } catch (const prolog::exception&) {
+      return true;
+    }
+  };
+  for (const std::string& source : sources) {
+    compile(source);
+    const std::string whole = read_file(compiled);
+    for (std::size_t position = whole.find('\n') + 1; position < whole.size(); ++position) {
+      std::string damaged = whole;
+      damaged[position] = static_cast<char>(~damaged[position]);
+      write_file(compiled, damaged);
+      EXPECT_TRUE(refused([&] { return prolog_.consult(module_, compiled); })) << position;
+      EXPECT_TRUE(refused([&] { return prolog_.query(module_, "consult", {compiled}); })) << position;
+    }
+    write_file(compiled, whole);
+    const std::string defined = source[0] == ':' ? "shade" : "colour";
+    EXPECT_TRUE(prolog_.consult(module_, compiled)) << source;
+    EXPECT_TRUE(prolog_.query(module_, defined, {"red"})) << source;
+    EXPECT_TRUE(prolog_.query(module_ + "_own", "consult", {compiled})) << source;
+    EXPECT_TRUE(prolog_.query(module_ + "_own", defined, {"red"})) << source;
   }
   EXPECT_TRUE(scratch_is_empty());
 }
