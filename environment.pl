@@ -13,7 +13,8 @@
         beside S;
       - prolog_embed_load_package/2 loads the unpacked contents of a
         package (see docs/package_format.md);
-      - a loaded program cannot end the process with halt/0 or halt/1.
+      - a loaded program cannot end the process with halt/0 or halt/1, nor
+        end a thread of the host's with thread_exit/1.
 
     The compiled form is SWI-Prolog's own QLF of the source, made by
     loading the source with the engine's compiler: every directive takes
@@ -96,8 +97,51 @@ refuse_halt(PI) :-
 
 :- multifile system:goal_expansion/2.
 
-system:goal_expansion(halt, '$prolog_embed_halt').
-system:goal_expansion(halt(Status), '$prolog_embed_halt'(Status)).
+system:goal_expansion(halt, user:'$prolog_embed_halt').
+system:goal_expansion(halt(Status), user:'$prolog_embed_halt'(Status)).
+
+%   A call those never see (the system's own halt/1 named with its module,
+%   or through a module chosen at run time, M:halt) is cancelled in the
+%   first halt hook, where halt/1 fails instead: only the library's own
+%   shut-down of the runtime (see host_shutting_down/0, the library's own
+%   predicate) runs the hooks to the end.
+
+:- initialization(at_halt(prolog_embed_environment:keep_the_process), restore).
+
+keep_the_process :-
+    (   host_shutting_down
+    ->  true
+    ;   cancel_halt('Halting is the host\'s business')
+    ).
+
+
+                 /*******************************
+                 *         HOST THREADS          *
+                 *******************************/
+
+%   The thread that started the runtime and the threads the host works on
+%   run Prolog under the host's own frames, which thread_exit/1 would
+%   unwind, crashing the process: there it is refused (see host_thread/0,
+%   the library's own predicate). Threads that Prolog created end as
+%   before. As for halting, calls at run time find the definition in user
+%   and compiled calls are expanded.
+
+:- redefine_system_predicate(user:thread_exit(_)).
+
+user:thread_exit(Term) :-
+    exit_thread(Term).
+
+user:'$prolog_embed_thread_exit'(Term) :-
+    exit_thread(Term).
+
+exit_thread(Term) :-
+    (   host_thread
+    ->  throw(error(permission_error(exit, thread, host),
+                    context(thread_exit/1, 'The thread is the host\'s')))
+    ;   system:thread_exit(Term)
+    ).
+
+system:goal_expansion(thread_exit(Term), user:'$prolog_embed_thread_exit'(Term)).
 
 
                  /*******************************

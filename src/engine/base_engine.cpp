@@ -7,6 +7,7 @@
 #include "bridge/handle_cache.h"
 #include "bridge/text_encoding.h"
 #include "engine/argument_encoding.h"
+#include "engine/host_predicates.h"
 #include "engine/runtime_status.h"
 #include "engine/saved_state_probe.h"
 #include "package/compiled_checksum.h"
@@ -139,7 +140,10 @@ CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state,
   set_host_text_encoding(encoding);
   try {
     impl_.reset(new Impl(text));
-    if (!register_checksum_predicate()) throw PlError("the Prolog runtime refused the library's predicates");
+    if (!register_checksum_predicate() || !register_host_predicates()) {
+      throw PlError("the Prolog runtime refused the library's predicates");
+    }
+    mark_runtime_start_thread();
     if (encoding == text_encoding::utf8) read_sources_as_utf8();
   } catch (const PlError&) {
     settle_runtime_start(RuntimeStatus::shut_down);

@@ -23,4 +23,6 @@ void mark_runtime_shut_down() { g_status.store(RuntimeStatus::shut_down); }
 
 bool runtime_running() { return g_status.load() == RuntimeStatus::running; }
 
+RuntimeStatus runtime_status() { return g_status.load(); }
+
 }  // namespace prolog

@@ -17,6 +17,7 @@ RuntimeStatus claim_runtime_start();
 void settle_runtime_start(RuntimeStatus outcome);
 void mark_runtime_shut_down();
 bool runtime_running();
+RuntimeStatus runtime_status();
 
 }  // namespace prolog
 

@@ -4,6 +4,7 @@
 
 #include "bridge/attached_engine.h"
 #include "bridge/handle_cache.h"
+#include "engine/host_predicates.h"
 #include "engine/runtime_status.h"
 
 namespace prolog {
@@ -25,15 +26,20 @@ class PROLOG_EMBED_LOCAL CPrologEngine::Impl {
     // The thread that started the runtime, or one the host attached itself,
     // already has an engine that is not ours to destroy (destroying the
     // start-up thread's engine crashes the process).
-    if (t_library_attachments == 0 && PL_thread_self() >= 0) return;
+    if (t_library_attachments == 0 && PL_thread_self() >= 0) {
+      count_engine_holder(1);
+      return;
+    }
     if (PL_thread_attach_engine(nullptr) < 0) {
       throw PlError("the Prolog runtime refused to attach an engine to this thread");
     }
     ++t_library_attachments;
     attached_ = true;
+    count_engine_holder(1);
   }
 
   ~Impl() {
+    count_engine_holder(-1);
     if (!attached_) return;
     --t_library_attachments;
     // The thread's cached atoms are given back while its engine is there.

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include "support/interpreter_fixture.h"
 
@@ -130,6 +132,45 @@ TEST_F(InterpreterTest, APredicateTextMayCarryItsOwnModule) {
   EXPECT_THROW(prolog.assertz(module, other + ":qq", {"a)), " + other + ":qq((b"}),
                prolog::exception);
   EXPECT_FALSE(prolog.query(other, "qq", {"b"}));
+}
+
+// halt/1 reached by a route the program's own definitions never see once
+// ended the process with status 0, and thread_exit/1 on a thread of the
+// host's crashed it. An exit while this test runs would end the test
+// program with that status, so it is made a failure here.
+bool g_exit_is_a_failure = false;
+
+void fail_on_exit() {
+  if (!g_exit_is_a_failure) return;
+  std::fputs("the process ended in the middle of the test\n", stderr);
+  std::_Exit(1);
+}
+
+TEST_F(InterpreterTest, NoRouteToHaltOrThreadExitEndsTheHost) {
+  std::atexit(fail_on_exit);
+  g_exit_is_a_failure = true;
+  load("by_module(M) :- M:halt.\n"
+       "by_call :- G = halt(3), call(system:G).\n"
+       "exit_here :- thread_exit(x).\n"
+       "exit_by_call :- G = thread_exit(x), call(G).\n"
+       "own_thread(Status) :- thread_create(thread_exit(done), Id), thread_join(Id, Status).\n");
+  // halt/1 of the system fails instead; definitions a program reaches by
+  // name refuse with an exception.
+  EXPECT_FALSE(prolog.query(module, "by_module", {"system"}));
+  EXPECT_FALSE(prolog.query(module, "by_call", {}));
+  EXPECT_FALSE(prolog.query("system", "halt", {}));
+  for (const char* predicate : {"exit_here", "exit_by_call"}) {
+    EXPECT_THAT(what_is_thrown([&] { prolog.query(module, predicate, {}); }),
+                HasSubstr("The thread is the host's"))
+        << predicate;
+  }
+  EXPECT_THAT(what_is_thrown([&] { prolog.query(module, "thread_exit", {"x"}); }),
+              HasSubstr("The thread is the host's"));
+  EXPECT_THAT(what_is_thrown([&] { prolog::CGoalQuery("thread_exit(x)", module).once(); }),
+              HasSubstr("The thread is the host's"));
+  // A thread that Prolog made still ends by thread_exit/1.
+  EXPECT_TRUE(holds("own_thread(exited(done))"));
+  g_exit_is_a_failure = false;
 }
 
 }  // namespace
