@@ -62,6 +62,10 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
 }  // namespace
 
 [[noreturn]] void raise_no_latin1_text(term_t term) {
+  // The engine raised an error of its own while writing the term (a term
+  // nested too deeply for its writer exceeds the C stack): that error is
+  // the answer, and writing the term again for a message would fail alike.
+  if (PL_exception(0)) raise_pending_exception();
   std::string shown;
   term_t culprit = new_term_ref();
   if (!get_latin1_text_lossy(term, kTermTextFlags, shown) ||

@@ -98,6 +98,32 @@ TEST_F(QueryHardeningTest, ASolutionWithoutLatin1TextGivesAMessage) {
   EXPECT_THAT(message, HasSubstr("text"));
 }
 
+// The engine's writer gives up on a term nested more deeply than its C
+// stack allows. That error reached the host as a type error whose culprit
+// was the term itself, which nothing can write either: a host that wrote
+// the error in its catch block got a second exception there.
+TEST_F(QueryHardeningTest, ATermTooDeepToWriteGivesTheEnginesError) {
+  prolog::CGoalQuery deep(
+      "numlist(1, 200000, L), foldl([_, A, f(A)]>>true, L, a, F), foldl([_, B, [B]]>>true, L, a, N)",
+      module);
+  ASSERT_TRUE(deep.once());
+  EXPECT_EQ(deep["F"], "a");  // its leaves need no writer
+  // The error term itself, not a message made from it.
+  const auto raised = [](const std::function<void()>& read) -> std::string {
+    try {
+      read();
+    } catch (PlException& error) {
+      PlTerm& term = error;
+      return static_cast<char*>(term);
+    }
+    return "no exception";
+  };
+  const int f = deep.variable("F");
+  EXPECT_THAT(raised([&] { deep.variables().quoted(f); }), HasSubstr("resource_error(c_stack)"));
+  EXPECT_THAT(raised([&] { deep["N"]; }), HasSubstr("resource_error(c_stack)"));
+  EXPECT_TRUE(holds("true"));
+}
+
 // A host that makes queries outside any frame of its own kept a term
 // reference and the error's term for every failed construction.
 TEST_F(QueryHardeningTest, FailedConstructionsLeaveAtMostOneErrorBehind) {
