@@ -143,6 +143,44 @@ exit_thread(Term) :-
 
 system:goal_expansion(thread_exit(Term), user:'$prolog_embed_thread_exit'(Term)).
 
+%   A thread that joins itself waits for ever, and no goal limit or
+%   interrupt reaches it there: the engine's thread_join/1,2 blocks without
+%   a safe point. Such a join is refused instead.
+
+:- redefine_system_predicate(user:thread_join(_)).
+:- redefine_system_predicate(user:thread_join(_, _)).
+
+user:thread_join(Id) :-
+    join_thread(Id).
+user:thread_join(Id, Status) :-
+    join_thread(Id, Status).
+
+user:'$prolog_embed_thread_join'(Id) :-
+    join_thread(Id).
+user:'$prolog_embed_thread_join'(Id, Status) :-
+    join_thread(Id, Status).
+
+join_thread(Id) :-
+    refuse_joining_self(Id, thread_join/1),
+    system:thread_join(Id).
+join_thread(Id, Status) :-
+    refuse_joining_self(Id, thread_join/2),
+    system:thread_join(Id, Status).
+
+refuse_joining_self(Id, PI) :-
+    (   nonvar(Id),
+        thread_self(Me),
+        thread_property(Me, id(Number)),
+        catch(thread_property(Id, id(Number)), _, fail)
+    ->  throw(error(permission_error(join, thread, Id),
+                    context(PI, 'A thread cannot wait for its own end')))
+    ;   true
+    ).
+
+system:goal_expansion(thread_join(Id), user:'$prolog_embed_thread_join'(Id)).
+system:goal_expansion(thread_join(Id, Status),
+                      user:'$prolog_embed_thread_join'(Id, Status)).
+
 
                  /*******************************
                  *        LOADING ".iq"          *

@@ -25,9 +25,11 @@ cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O
   -DPROLOG_EMBED_SANITIZE=address,undefined >/dev/null
 cmake --build "$asan" --parallel "$jobs"
 # Not run here: the hosts built against an install (no install rules in
-# this build), and the checks of resident memory (the sanitizers' shadow
-# memory and quarantine make those figures meaningless).
-not_here='InstalledPackage|DebianPackage|StaticBuild|Subproject|WalksTwoMillion|MoreThanAMillion|ManyMixedCalls|SoakTest'
+# this build), the checks of resident memory (the sanitizers' shadow
+# memory and quarantine make those figures meaningless), and a term too
+# deep for the engine's writer: the engine survives running out of C stack
+# by a SIGSEGV handler of its own, and AddressSanitizer takes that signal.
+not_here='InstalledPackage|DebianPackage|StaticBuild|Subproject|WalksTwoMillion|MoreThanAMillion|ManyMixedCalls|SoakTest|TooDeepToWrite'
 # Where the engine itself loses memory that the library never held: its
 # qcompile/1 (a plain swipl process loses 36 KB in 20 blocks compiling one
 # small file, under valgrind), atoms collected while it shuts down, and an
@@ -52,7 +54,9 @@ build="$root/build"
 memcheck() {
   valgrind -q --error-exitcode=1 --leak-check=no "$@" >/dev/null
 }
-memcheck "$build/tests/query/query_test" --gtest_filter='QueryHardening*:QueryTest.*:TermsTest.*'
+# The term too deep for the engine's writer takes half a minute under
+# valgrind; the regular run has it.
+memcheck "$build/tests/query/query_test" --gtest_filter='QueryHardening*:QueryTest.*:TermsTest.*:-*TooDeepToWrite*'
 memcheck "$build/tests/interpreter/interpreter_test" \
   --gtest_filter='InterpreterTest.*:-*Million*:-*TwoMillion*'
 memcheck "$build/tests/package/packaged_programs_test"

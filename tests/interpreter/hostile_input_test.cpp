@@ -173,4 +173,18 @@ TEST_F(InterpreterTest, NoRouteToHaltOrThreadExitEndsTheHost) {
   g_exit_is_a_failure = false;
 }
 
+// A thread that joined itself waited for ever: neither a goal limit nor an
+// interrupt reaches a thread blocked in the engine's join.
+TEST_F(InterpreterTest, AThreadThatWouldWaitForItsOwnEndIsRefused) {
+  load("join_self :- thread_self(T), thread_join(T, _).\n"
+       "join_main :- thread_join(main).\n"
+       "join_other(Status) :- thread_create(true, Id), thread_join(Id, Status).\n");
+  for (const char* predicate : {"join_self", "join_main"}) {
+    EXPECT_THAT(what_is_thrown([&] { prolog.query(module, predicate, {}); }),
+                HasSubstr("A thread cannot wait for its own end"))
+        << predicate;
+  }
+  EXPECT_TRUE(holds("join_other(true)"));
+}
+
 }  // namespace
