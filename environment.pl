@@ -515,6 +515,58 @@ expanded_by_another_hook(Term, Expanded) :-
     catch(Body, _, fail),
     !.
 
+%   The engine's QLF loader adds the first clause of a predicate that the
+%   program also imports weakly (a program that defines intersection/3
+%   after :- use_module(library(lists))) to the imported predicate itself:
+%   the library's definition is replaced for every module, and the program
+%   loses the clause. So while compiling, the local definition is made just
+%   before such a first clause, as the compiler would make it, and recorded
+%   as a directive that makes it again at load time. A strong import (an
+%   explicit import list) is left to the compiler, which refuses the
+%   clause.
+
+system:term_expansion(Term, [(:- '$prolog_embed_directive'(Local)), Term]) :-
+    compiling_package,
+    '$compilation_mode'(qlf),
+    defined_head(Term, Head),
+    prolog_load_context(module, Module),
+    '$get_predicate_attribute'(Module:Head, imported, _),
+    functor(Head, Name, Arity),
+    Local = '$set_predicate_attribute'(Name/Arity, discontiguous, false),
+    catch(Module:Local, error(permission_error(_, _, _), _), fail).
+
+defined_head(Term, _) :-
+    var(Term),
+    !,
+    fail.
+defined_head((:- _), _) :-
+    !,
+    fail.
+defined_head((?- _), _) :-
+    !,
+    fail.
+defined_head((Head0 --> _), Head) :-
+    !,
+    (   nonvar(Head0),
+        Head0 = (NonTerminal, _)
+    ->  true
+    ;   NonTerminal = Head0
+    ),
+    local_head(NonTerminal),
+    functor(NonTerminal, Name, Arity0),
+    Arity is Arity0 + 2,
+    functor(Head, Name, Arity).
+defined_head((Head :- _), Head) :-
+    !,
+    local_head(Head).
+defined_head(Head, Head) :-
+    Head \== end_of_file,
+    local_head(Head).
+
+local_head(Head) :-
+    callable(Head),
+    Head \= _:_.
+
 reader_directive(module(_, _)).
 reader_directive(module(_, _, _)).
 reader_directive(include(_)).

@@ -121,6 +121,19 @@ TEST_F(PackageFidelityTest, ExpansionsAndLibraries) {
       {"a library the program loads",
        {{"main.p", ":- use_module(library(dcg/basics)).\nt(R) :- phrase(integer(R), `42`).\n"}},
        "t(R)", "[42]"},
+      // The engine's own compiled form put the first clause into the
+      // library's predicate, for every module, and lost it from the program.
+      {"a predicate of the program's own that a library it loads also exports",
+       {{"main.p",
+         ":- use_module(library(lists)).\n"
+         "last(first, clause).\nlast(second, clause).\n"}},
+       "findall(X-Y, last(X, Y), Own), lists:last([a, b], Library), R = Own-Library",
+       "[[first-clause,second-clause]-b]"},
+      {"a non-terminal of the program's own that a library it loads also exports",
+       {{"main.p",
+         ":- use_module(library(dcg/basics)).\n"
+         "blanks --> [own].\nblanks --> [].\n"}},
+       "phrase(blanks, [own]), phrase(dcg_basics:blanks, `  `), R = both", "[both]"},
   });
 }
 
