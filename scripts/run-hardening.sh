@@ -40,7 +40,7 @@ not_here='InstalledPackage|DebianPackage|StaticBuild|Subproject|WalksTwoMillion|
 # engine's loading of the time limit's messages on a thread whose engine is
 # then destroyed (seen once, in a run on two busy cores). These run with
 # every memory error checked but no leak check.
-engine_leaks='ExampleTest|FuzzCorpusTest.fact_text|FuzzCorpusTest.file_name|NothingWorksWithoutARuntime|EngineShutDownTest|ConsultsACompiledFileIntoTheNamedModule|Package(d[A-Za-z]*|Identity|Fidelity|Input|Compilation|Concurrency|Limit)Test|Utf8Test.Packages|StressTest|GoalLimitsTest.ALimitSetBeforeTheThreadHasAnEngine'
+engine_leaks='ExampleTest|FuzzCorpusTest.fact_text|FuzzCorpusTest.file_name|NothingWorksWithoutARuntime|EngineShutDownTest|ConsultsACompiledFileIntoTheNamedModule|Package(d[A-Za-z]*|Identity|Fidelity|FileName|Input|Compilation|Concurrency|Limit)Test|Utf8Test.Packages|StressTest|GoalLimitsTest.ALimitSetBeforeTheThreadHasAnEngine'
 (
   cd "$asan"
   export PROLOG_EMBED_STRESS_SECONDS=10 PROLOG_EMBED_EXIT_RUNS=4

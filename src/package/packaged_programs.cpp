@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "bridge/file_names.h"
 #include "bridge/fixed_texts.h"
 #include "bridge/frame_call.h"
 #include "package/compiled_module.h"
@@ -96,7 +97,9 @@ bool load_compiled_contents(const std::string& module, std::string& contents,
 bool consult_package(const std::string& module, const std::string& file) {
   const std::string package = unquoted_long_path(stem(file) + kPackageExtension);
   std::string contents;
-  if (!succeeds([&] { read_package(package, contents, contents_limit()); })) return false;
+  if (!succeeds([&] { read_package(system_file_name(package), contents, contents_limit()); })) {
+    return false;
+  }
   return load_compiled_contents(module, contents, package, Checksum::checked_already);
 }
 
@@ -104,7 +107,7 @@ bool consult_compiled_file(const std::string& module, const std::string& file) {
   // What is not a readable regular file, and compiled files in the text
   // form of earlier versions, go to consult/1, which reports or loads them.
   std::string contents;
-  if (!read_whole_file(file, contents) || !is_placeable(contents)) {
+  if (!read_whole_file(system_file_name(file), contents) || !is_placeable(contents)) {
     return call_with_atom(module, kConsultPredicate, file);
   }
   return load_compiled_contents(module, contents, file, Checksum::required);
@@ -112,14 +115,15 @@ bool consult_compiled_file(const std::string& module, const std::string& file) {
 
 bool compile_package(const std::string& module, const std::string& file) {
   const std::string source = stem(file) + kSourceExtension;
-  remove_stale_partials(source);
+  remove_stale_partials(system_file_name(source));
   if (!call_with_atom(module, kQcompilePredicate, source)) return false;
 
   // Without the compiled file there is nothing to pack, and an empty
   // package must not replace a good one.
   std::string contents;
-  if (!read_whole_file(source + kCompiledExtension, contents)) return false;
-  return succeeds([&] { write_package(unquoted_long_path(source + kPackageExtension), contents); });
+  if (!read_whole_file(system_file_name(source + kCompiledExtension), contents)) return false;
+  const std::string package = system_file_name(unquoted_long_path(source + kPackageExtension));
+  return succeeds([&] { write_package(package, contents); });
 }
 
 }  // namespace prolog

@@ -225,4 +225,29 @@ TEST_F(PackageFidelityTest, AProgramConsultsACompiledFile) {
   EXPECT_EQ(host({"run", state, top.path(), "m", top.file("main.p.biq"), "shade(R)"}), "[red]");
 }
 
+// A host's Latin-1 file name is the file the engine names with it: on a
+// UTF-8 system "caf\xe9" is the directory "caf\xc3\xa9". The library read
+// and wrote the bytes as they were, so qcompile gave false (the engine had
+// compiled the source, the library found no compiled file) and a package
+// there could not be consulted.
+TEST(PackageFileNameTest, ASourceInADirectoryWithANonAsciiNameCompilesAndLoads) {
+  const TemporaryDirectory top;
+  boost::filesystem::create_directories(top.file("caf\xc3\xa9"));
+  boost::filesystem::create_directories(top.file("run"));
+  write_file(top.file("caf\xc3\xa9/main.p"), "colour(red).\n");
+  const std::string source = top.file("caf\xe9/main.p");  // the host's Latin-1 text
+  const std::vector<std::string> utf8_system{"LC_ALL=C.UTF-8"};
+  const std::string state = PROLOG_EMBED_TEST_STATE;
+
+  const prolog_test::ChildResult compiled =
+      run_child(PACKAGE_SCENARIOS, {"compile", state, top.file("run"), "c", source}, utf8_system);
+  EXPECT_EQ(compiled.output, "compiled\n") << compiled.errors;
+  EXPECT_TRUE(boost::filesystem::exists(top.file("caf\xc3\xa9/main.p.biq")));
+  for (const std::string& file : {source + ".biq", source + ".iq"}) {
+    const prolog_test::ChildResult loaded =
+        run_child(PACKAGE_SCENARIOS, {"run", state, top.file("run"), "m", file, "colour(R)"}, utf8_system);
+    EXPECT_EQ(loaded.output, "[red]\n") << file << loaded.errors;
+  }
+}
+
 }  // namespace
