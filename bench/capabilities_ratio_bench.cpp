@@ -34,22 +34,7 @@ void load_program() {
   prolog_bench::load_once(kModule, program);
 }
 
-void expect(benchmark::State& state, bool holds, const char* what) {
-  if (!holds) state.SkipWithError(what);
-}
-
 namespace raw {
-
-class Frame {
- public:
-  Frame() : id_(PL_open_foreign_frame()) {}
-  ~Frame() { PL_discard_foreign_frame(id_); }
-  Frame(const Frame&) = delete;
-  Frame& operator=(const Frame&) = delete;
-
- private:
-  fid_t id_;
-};
 
 // Reads `goal`, opens a query over its own predicate with its own arguments
 // (what a C programmer writes for a goal with inputs), in kModule.
@@ -95,13 +80,13 @@ void BM_Ratio_GoalQueryOnce(benchmark::State& state) {
         if (query.once()) library_value = query["Value"];
       },
       [&] {
-        raw::Frame frame;
+        prolog_bench::RawFrame frame;
         term_t arguments = 0;
         const qid_t query = raw::open_goal("item(key_500, Value)", arguments);
         if (query && PL_next_solution(query)) raw_value = raw::text(arguments + 1, CVT_ATOMIC);
         if (query) PL_cut_query(query);
       });
-  expect(state, library_value == "value_500" && raw_value == library_value,
+  prolog_bench::expect(state, library_value == "value_500" && raw_value == library_value,
          "the two reads differ");
 }
 BENCHMARK(BM_Ratio_GoalQueryOnce)->UseManualTime();
@@ -122,7 +107,7 @@ void BM_Ratio_GoalQueryWalk(benchmark::State& state) {
         }
       },
       [&] {
-        raw::Frame frame;
+        prolog_bench::RawFrame frame;
         term_t arguments = 0;
         const qid_t query = raw::open_goal("int_row(N, M, _)", arguments);
         while (query && PL_next_solution(query)) {
@@ -131,7 +116,7 @@ void BM_Ratio_GoalQueryWalk(benchmark::State& state) {
         }
         if (query) PL_close_query(query);
       });
-  expect(state, library_sum == raw_sum, "the two walks read different numbers");
+  prolog_bench::expect(state, library_sum == raw_sum, "the two walks read different numbers");
   state.counters["solutions"] = kRows;
 }
 BENCHMARK(BM_Ratio_GoalQueryWalk)->UseManualTime();
@@ -157,7 +142,7 @@ void BM_Ratio_TypedReads(benchmark::State& state) {
         }
       },
       [&] {
-        raw::Frame frame;
+        prolog_bench::RawFrame frame;
         const term_t arguments = PL_new_term_refs(3);
         const atom_t module_atom = PL_new_atom(kModule);
         const module_t module = PL_new_module(module_atom);
@@ -182,7 +167,7 @@ void BM_Ratio_TypedReads(benchmark::State& state) {
         }
         PL_close_query(query);
       });
-  expect(state, library_count == raw_count, "the two walks read differently");
+  prolog_bench::expect(state, library_count == raw_count, "the two walks read differently");
   state.counters["solutions"] = kRows;
 }
 BENCHMARK(BM_Ratio_TypedReads)->Arg(0)->Arg(1)->ArgNames({"quoted"})->UseManualTime();
@@ -199,7 +184,7 @@ void BM_Ratio_QueryUnderTimeLimit(benchmark::State& state) {
   prolog_bench::compare_with_raw(
       state, 64, [&] { all &= prolog.query(kModuleText, kItem, args); },
       [&] {
-        raw::Frame frame;
+        prolog_bench::RawFrame frame;
         const term_t arguments = PL_new_term_refs(2);
         PL_put_atom_chars(arguments, "key_500");
         PL_put_atom_chars(arguments + 1, "value_500");
@@ -212,7 +197,7 @@ void BM_Ratio_QueryUnderTimeLimit(benchmark::State& state) {
         all &= PL_next_solution(query) == TRUE;
         PL_cut_query(query);
       });
-  expect(state, all, "a query failed");
+  prolog_bench::expect(state, all, "a query failed");
 }
 BENCHMARK(BM_Ratio_QueryUnderTimeLimit)->Arg(0)->Arg(1000)->ArgNames({"limit_ms"})->UseManualTime();
 

@@ -3,12 +3,30 @@
 #ifndef PROLOG_BENCH_RATIO_H
 #define PROLOG_BENCH_RATIO_H
 
+#include <SWI-Prolog.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 
 namespace prolog_bench {
+
+// Marks the benchmark as failed when the work did not give what it should.
+inline void expect(benchmark::State& state, bool holds, const char* what) {
+  if (!holds) state.SkipWithError(what);
+}
+
+// The raw side's foreign frame, discarded at the end of its scope.
+class RawFrame {
+ public:
+  RawFrame() : id_(PL_open_foreign_frame()) {}
+  ~RawFrame() { PL_discard_foreign_frame(id_); }
+  RawFrame(const RawFrame&) = delete;
+  RawFrame& operator=(const RawFrame&) = delete;
+
+ private:
+  fid_t id_;
+};
 
 // Each iteration runs `batch` operations of the library and `batch` of the
 // raw code, taking turns at going first, and times both. The time reported

@@ -42,17 +42,6 @@ void load_program() {
 // The raw side: what a C programmer writes against the engine's API.
 namespace raw {
 
-class Frame {
- public:
-  Frame() : id_(PL_open_foreign_frame()) {}
-  ~Frame() { PL_discard_foreign_frame(id_); }
-  Frame(const Frame&) = delete;
-  Frame& operator=(const Frame&) = delete;
-
- private:
-  fid_t id_;
-};
-
 struct Predicate {
   module_t module;
   predicate_t predicate;
@@ -84,10 +73,6 @@ void put_text(term_t term, const std::string& text) {
 
 }  // namespace raw
 
-void expect(benchmark::State& state, bool holds, const char* what) {
-  if (!holds) state.SkipWithError(what);
-}
-
 // query(item, key_500, value_500): a ground fact in a table of 1000.
 void BM_Ratio_Query_RawPerCallLookups(benchmark::State& state) {
   load_program();
@@ -97,13 +82,13 @@ void BM_Ratio_Query_RawPerCallLookups(benchmark::State& state) {
   prolog_bench::compare_with_raw(
       state, 64, [&] { all &= prolog.query(kModuleText, kItem, args); },
       [&] {
-        raw::Frame frame;
+        prolog_bench::RawFrame frame;
         const term_t arguments = PL_new_term_refs(2);
         raw::put_text(arguments, args[0]);
         raw::put_text(arguments + 1, args[1]);
         all &= raw::first_solution(raw::lookup(kModule, "item", 2), arguments) == TRUE;
       });
-  expect(state, all, "a query failed");
+  prolog_bench::expect(state, all, "a query failed");
 }
 BENCHMARK(BM_Ratio_Query_RawPerCallLookups)->UseManualTime();
 
@@ -118,7 +103,7 @@ void BM_Ratio_Query_RawHandlesOnce(benchmark::State& state) {
   prolog_bench::compare_with_raw(
       state, 64, [&] { all &= prolog.query(kModuleText, kItem, args); },
       [&] {
-        raw::Frame frame;
+        prolog_bench::RawFrame frame;
         const term_t arguments = PL_new_term_refs(2);
         PL_put_atom(arguments, key);
         PL_put_atom(arguments + 1, value);
@@ -126,7 +111,7 @@ void BM_Ratio_Query_RawHandlesOnce(benchmark::State& state) {
       });
   PL_unregister_atom(key);
   PL_unregister_atom(value);
-  expect(state, all, "a query failed");
+  prolog_bench::expect(state, all, "a query failed");
 }
 BENCHMARK(BM_Ratio_Query_RawHandlesOnce)->UseManualTime();
 
@@ -141,13 +126,13 @@ void BM_Ratio_Assertz(benchmark::State& state) {
   prolog_bench::compare_with_raw(
       state, 64, [&] { all &= prolog.assertz(kModuleText, kFactName, args); },
       [&] {
-        raw::Frame frame;
+        prolog_bench::RawFrame frame;
         const term_t term = PL_new_term_ref();
         all &= PL_chars_to_term(fact, term) &&
                raw::first_solution(raw::lookup(kModule, "assertz", 1), term) == TRUE;
       });
   prolog.retractall(kModule, "ratio_fact", {}, 2);
-  expect(state, all, "an assertz failed");
+  prolog_bench::expect(state, all, "an assertz failed");
 }
 BENCHMARK(BM_Ratio_Assertz)->UseManualTime();
 
@@ -168,7 +153,7 @@ void BM_Ratio_WalkReadingArguments(benchmark::State& state) {
         }
       },
       [&] {
-        raw::Frame frame;
+        prolog_bench::RawFrame frame;
         const term_t arguments = PL_new_term_refs(3);
         const raw::Predicate row = raw::lookup(kModule, "atom_row", 3);
         const qid_t query = PL_open_query(row.module, PL_Q_CATCH_EXCEPTION, row.predicate, arguments);
@@ -186,7 +171,7 @@ void BM_Ratio_WalkReadingArguments(benchmark::State& state) {
         }
         PL_close_query(query);
       });
-  expect(state, library_bytes == raw_bytes, "the two walks read different texts");
+  prolog_bench::expect(state, library_bytes == raw_bytes, "the two walks read different texts");
   state.counters["solutions"] = kRows;
 }
 BENCHMARK(BM_Ratio_WalkReadingArguments)->UseManualTime();
@@ -204,7 +189,7 @@ void BM_Ratio_MakeQuery(benchmark::State& state) {
         benchmark::DoNotOptimize(&query);
       },
       [&] {
-        raw::Frame frame;
+        prolog_bench::RawFrame frame;
         const term_t term = PL_new_term_ref();
         atom_t name;
         size_t arity;
@@ -216,7 +201,7 @@ void BM_Ratio_MakeQuery(benchmark::State& state) {
         benchmark::DoNotOptimize(PL_pred(PL_new_functor(name, arity), module));
         benchmark::DoNotOptimize(arguments);
       });
-  expect(state, all, "the goal was not read");
+  prolog_bench::expect(state, all, "the goal was not read");
 }
 BENCHMARK(BM_Ratio_MakeQuery)->UseManualTime();
 
@@ -238,7 +223,7 @@ void BM_Ratio_ThrowWithMessage(benchmark::State& state) {
         }
       },
       [&] {
-        raw::Frame frame;
+        prolog_bench::RawFrame frame;
         const term_t argument = PL_new_term_ref();
         const term_t message = PL_new_term_refs(2);
         PL_put_atom_chars(argument, "foo");
@@ -262,7 +247,7 @@ void BM_Ratio_ThrowWithMessage(benchmark::State& state) {
         }
         PL_cut_query(text_query);
       });
-  expect(state, !library_message.empty() && library_message == raw_message,
+  prolog_bench::expect(state, !library_message.empty() && library_message == raw_message,
          "the two messages differ");
 }
 BENCHMARK(BM_Ratio_ThrowWithMessage)->UseManualTime();
