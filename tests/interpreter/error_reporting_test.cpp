@@ -5,22 +5,14 @@
 #include <gmock/gmock.h>
 
 #include "support/interpreter_fixture.h"
+#include "support/thrown_message.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string message_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const prolog::exception& error) {
-    return error.what();
-  } catch (const PlException&) {
-    return "an exception of the class interface escaped";
-  }
-  return "no exception";
-}
+using prolog_test::message_of;
 
 TEST_F(InterpreterTest, AnUnknownPredicateIsReportedByTheMessageSystem) {
   const std::string message = message_of([&] { prolog.query(module, "no_such_thing", {"a"}); });

@@ -9,33 +9,26 @@
 #include <cstdlib>
 
 #include "support/interpreter_fixture.h"
+#include "support/thrown_message.h"
 
 namespace {
 
 using ::testing::HasSubstr;
-
-std::string what_is_thrown(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const prolog::exception& error) {
-    return error.what();
-  }
-  return "no exception";
-}
+using prolog_test::message_of;
 
 TEST_F(InterpreterTest, MoreArgumentsThanAPredicateCanHaveAreRefused) {
   load("two(_, _).\n");
   for (std::size_t count : {1025u, 10000u, 50000u, 200000u}) {
     const std::vector<std::string> args(count, "a");
-    EXPECT_THAT(what_is_thrown([&] { prolog.query(module, "p", args); }),
+    EXPECT_THAT(message_of([&] { prolog.query(module, "p", args); }),
                 HasSubstr("max_procedure_arity"))
         << count;
-    EXPECT_THAT(what_is_thrown([&] { prolog.assertz(module, "p", args); }),
+    EXPECT_THAT(message_of([&] { prolog.assertz(module, "p", args); }),
                 HasSubstr("max_procedure_arity"))
         << count;
   }
   for (int arity : {1025, 100000000, INT_MAX}) {
-    EXPECT_THAT(what_is_thrown([&] { prolog.retractall(module, "p", {}, arity); }),
+    EXPECT_THAT(message_of([&] { prolog.retractall(module, "p", {}, arity); }),
                 HasSubstr("max_procedure_arity"))
         << arity;
   }
@@ -48,12 +41,12 @@ TEST_F(InterpreterTest, AFileNameWithANulIsRefusedEverywhere) {
   prolog_test::write_file(truncated, "loaded(truncated).\n");
   prolog_test::write_file(truncated + ".p", "loaded(source).\n");
   const std::string name = truncated + std::string(1, '\0') + ".iq";
-  EXPECT_THAT(what_is_thrown([&] { prolog.consult(module, name); }), HasSubstr("NUL"));
-  EXPECT_THAT(what_is_thrown([&] { prolog.consult(module, truncated + std::string(1, '\0') + "y"); }),
+  EXPECT_THAT(message_of([&] { prolog.consult(module, name); }), HasSubstr("NUL"));
+  EXPECT_THAT(message_of([&] { prolog.consult(module, truncated + std::string(1, '\0') + "y"); }),
               HasSubstr("NUL"));
-  EXPECT_THAT(what_is_thrown([&] { prolog.qcompile(module, name); }), HasSubstr("NUL"));
+  EXPECT_THAT(message_of([&] { prolog.qcompile(module, name); }), HasSubstr("NUL"));
   const std::string state = directory.file("out");
-  EXPECT_THAT(what_is_thrown([&] { prolog.qsave(module, state + std::string(1, '\0') + ".state"); }),
+  EXPECT_THAT(message_of([&] { prolog.qsave(module, state + std::string(1, '\0') + ".state"); }),
               HasSubstr("NUL"));
   EXPECT_FALSE(prolog_test::file_exists(state));
   EXPECT_FALSE(prolog_test::file_exists(truncated + ".p.iq"));
@@ -160,13 +153,13 @@ TEST_F(InterpreterTest, NoRouteToHaltOrThreadExitEndsTheHost) {
   EXPECT_FALSE(prolog.query(module, "by_call", {}));
   EXPECT_FALSE(prolog.query("system", "halt", {}));
   for (const char* predicate : {"exit_here", "exit_by_call"}) {
-    EXPECT_THAT(what_is_thrown([&] { prolog.query(module, predicate, {}); }),
+    EXPECT_THAT(message_of([&] { prolog.query(module, predicate, {}); }),
                 HasSubstr("The thread is the host's"))
         << predicate;
   }
-  EXPECT_THAT(what_is_thrown([&] { prolog.query(module, "thread_exit", {"x"}); }),
+  EXPECT_THAT(message_of([&] { prolog.query(module, "thread_exit", {"x"}); }),
               HasSubstr("The thread is the host's"));
-  EXPECT_THAT(what_is_thrown([&] { prolog::CGoalQuery("thread_exit(x)", module).once(); }),
+  EXPECT_THAT(message_of([&] { prolog::CGoalQuery("thread_exit(x)", module).once(); }),
               HasSubstr("The thread is the host's"));
   // A thread that Prolog made still ends by thread_exit/1.
   EXPECT_TRUE(holds("own_thread(exited(done))"));
@@ -180,7 +173,7 @@ TEST_F(InterpreterTest, AThreadThatWouldWaitForItsOwnEndIsRefused) {
        "join_main :- thread_join(main).\n"
        "join_other(Status) :- thread_create(true, Id), thread_join(Id, Status).\n");
   for (const char* predicate : {"join_self", "join_main"}) {
-    EXPECT_THAT(what_is_thrown([&] { prolog.query(module, predicate, {}); }),
+    EXPECT_THAT(message_of([&] { prolog.query(module, predicate, {}); }),
                 HasSubstr("A thread cannot wait for its own end"))
         << predicate;
   }
