@@ -115,13 +115,14 @@ bool consult_compiled_file(const std::string& module, const std::string& file) {
 
 bool compile_package(const std::string& module, const std::string& file) {
   const std::string source = stem(file) + kSourceExtension;
-  remove_stale_partials(system_file_name(source));
+  const std::string system_source = system_file_name(source);
+  remove_stale_partials(system_source);
   if (!call_with_atom(module, kQcompilePredicate, source)) return false;
 
   // Without the compiled file there is nothing to pack, and an empty
   // package must not replace a good one.
   std::string contents;
-  if (!read_whole_file(system_file_name(source + kCompiledExtension), contents)) return false;
+  if (!read_whole_file(system_source + kCompiledExtension, contents)) return false;
   const std::string package = system_file_name(unquoted_long_path(source + kPackageExtension));
   return succeeds([&] { write_package(package, contents); });
 }
