@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "package/compression.h"
-#include "package/package_file.h"
-#include "package/scrambler.h"
+#include "package/format/compression.h"
+#include "package/format/package_file.h"
+#include "package/format/scrambler.h"
 #include "sample_texts.h"
 #include "support/temporary_directory.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "package/compression.h"
-#include "package/package_file.h"
+#include "package/format/compression.h"
+#include "package/format/package_file.h"
 #include "ratio.h"
 #include "sample_texts.h"
 #include "support/temporary_directory.h"

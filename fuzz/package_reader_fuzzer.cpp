@@ -12,9 +12,9 @@
 
 #include "fuzz_check.h"
 #include "input_file.h"
-#include "package/compression.h"
-#include "package/package_file.h"
-#include "package/scrambler.h"
+#include "package/format/compression.h"
+#include "package/format/package_file.h"
+#include "package/format/scrambler.h"
 
 namespace {
 

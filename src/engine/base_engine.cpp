@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "bridge/handle_cache.h"
-#include "bridge/text_encoding.h"
+#include "bridge/encoding/text_encoding.h"
+#include "bridge/handles/handle_cache.h"
 #include "engine/argument_encoding.h"
 #include "engine/host_predicates.h"
 #include "engine/runtime_status.h"
 #include "engine/saved_state_probe.h"
-#include "package/compiled_checksum.h"
+#include "package/compiled/compiled_checksum.h"
 
 namespace prolog {
 namespace {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_descriptor.h"
+
 namespace prolog {
 namespace {
 
@@ -22,20 +24,6 @@ constexpr std::size_t kMaxCommentSize = 0xFFFF;
 constexpr std::size_t kEntryHeaderSize = 46;
 // Far more than any saved state lists; a larger directory is not a state.
 constexpr std::uint32_t kMaxDirectorySize = 64u << 20;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::uint16_t read16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

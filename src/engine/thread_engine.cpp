@@ -2,8 +2,8 @@
 
 #include <SWI-Prolog.h>
 
-#include "bridge/attached_engine.h"
-#include "bridge/handle_cache.h"
+#include "bridge/handles/attached_engine.h"
+#include "bridge/handles/handle_cache.h"
 #include "engine/host_predicates.h"
 #include "engine/runtime_status.h"
 

@@ -2,13 +2,13 @@
 
 #include <prolog/text.h>
 
-#include "bridge/call_limits.h"
-#include "bridge/engine_errors.h"
-#include "bridge/engine_limits.h"
-#include "bridge/frame_call.h"
-#include "bridge/handle_cache.h"
-#include "bridge/predicate_call.h"
-#include "bridge/term_reading.h"
+#include "bridge/calls/engine_limits.h"
+#include "bridge/calls/first_solution.h"
+#include "bridge/calls/frame_call.h"
+#include "bridge/calls/goal_limit_scope.h"
+#include "bridge/calls/term_reading.h"
+#include "bridge/errors/engine_errors.h"
+#include "bridge/handles/handle_cache.h"
 #include "interpreter/goal_shape.h"
 
 namespace prolog {
@@ -36,18 +36,12 @@ void put_argument(term_t term, const std::string& text) {
 
 }  // namespace
 
-PlTerm text2term(const std::string& text) {
-  term_t term = new_term_ref();
-  put_argument(term, text);
-  return PlTerm(term);
-}
-
 bool CInterpreter::Impl::call_predicate(const std::string& module, const std::string& predicate,
                                         const std::vector<std::string>& args) {
   return run_in_frame([&](RaisedException& raised) {
     // Inside the frame's scope, so that it has ended before a goal's
     // exception is thrown: one frame less to unwind.
-    const TimeLimitScope limit(time_limit);
+    const GoalLimitScope limit(time_limit);
     require_procedure_arity(static_cast<long>(args.size()));
     const size_t arity = args.size();
     // One more reference, after the arguments, for an exception's term.
@@ -55,14 +49,6 @@ bool CInterpreter::Impl::call_predicate(const std::string& module, const std::st
     for (size_t i = 0; i < arity; ++i) put_argument(arguments + i, args[i]);
     return call_first_solution(cached_predicate(module, predicate, arity), arguments,
                                arguments + arity, raised);
-  });
-}
-
-bool CInterpreter::Impl::call_goal(const std::string& module, const std::string& predicate,
-                                   const std::string& goal) {
-  return run_in_frame([&](RaisedException& raised) {
-    term_t term = read_term_text(goal);
-    return call_first_solution(cached_predicate(module, predicate, 1), term, raised);
   });
 }
 
@@ -82,7 +68,7 @@ bool CInterpreter::Impl::call_with_atom_and_term(const std::string& module,
                                                  const std::string& term_text) {
   return run_in_frame([&](RaisedException& raised) {
     term_t arguments = new_term_refs(2);
-    put_atom(arguments, text);
+    put_cached_atom(arguments, text);
     if (!PL_put_term(arguments + 1, read_term_text(term_text))) raise_resource_error("memory");
     return call_first_solution(cached_predicate(module, predicate, 2), arguments, raised);
   });

@@ -33,22 +33,21 @@ class PROLOG_EMBED_LOCAL CInterpreter::Impl {
   // The limit of each goal the interpreter runs; zero for none.
   std::chrono::milliseconds time_limit{0};
 
-  // predicate(T1, ..., Tn) in `module`, Ti the term text2term makes of
-  // args[i]. More arguments than a predicate can have are refused before
-  // any term is made.
+  // predicate(T1, ..., Tn) in `module`, Ti the term that stands for the
+  // argument text args[i]: the atom whose name is the whole text, or, for a
+  // text that starts with "[", the list of the atoms list2terms gives ("[]"
+  // is the empty list); nothing is parsed, "42" is the atom '42'. More
+  // arguments than a predicate can have are refused before any term is
+  // made.
   bool call_predicate(const std::string& module, const std::string& predicate,
                       const std::vector<std::string>& args);
 
-  // predicate(Goal) in `module`, Goal the term read from `goal`; variables
-  // written in the text are fresh variables.
-  bool call_goal(const std::string& module, const std::string& predicate,
-                 const std::string& goal);
-
-  // As call_goal, but `goal` is the text built from `name` and the argument
-  // texts `args`, and the term read must be name/arity whose arguments are
-  // what those texts read as alone (require_goal_shape): otherwise nothing
-  // runs and the exception carries a domain error naming the goal text.
-  // This keeps argument texts from changing the goal's structure.
+  // predicate(Goal) in `module`, Goal the term read from `goal`, the text
+  // built from `name` and the argument texts `args`. The term read must be
+  // name/arity whose arguments are what those texts read as alone
+  // (require_goal_shape): otherwise nothing runs and the exception carries
+  // a domain error naming the goal text. This keeps argument texts from
+  // changing the goal's structure.
   bool call_goal(const std::string& module, const std::string& predicate,
                  const std::string& goal, const std::string& name,
                  const std::vector<std::string>& args, int arity);
@@ -58,12 +57,6 @@ class PROLOG_EMBED_LOCAL CInterpreter::Impl {
   bool call_with_atom_and_term(const std::string& module, const std::string& predicate,
                                const std::string& text, const std::string& term_text);
 };
-
-// The term that stands for an argument text of call_predicate: the atom
-// whose name is the whole text, or, for a text that starts with "[", the
-// list of the atoms list2terms gives ("[]" is the empty list). Nothing is
-// parsed: "42" is the atom '42'.
-PlTerm text2term(const std::string& text);
 
 }  // namespace prolog
 

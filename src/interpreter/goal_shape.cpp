@@ -1,8 +1,8 @@
 #include "interpreter/goal_shape.h"
 
-#include "bridge/engine_errors.h"
-#include "bridge/text_encoding.h"
-#include "bridge/term_reading.h"
+#include "bridge/calls/term_reading.h"
+#include "bridge/encoding/text_encoding.h"
+#include "bridge/errors/engine_errors.h"
 
 namespace prolog {
 namespace {

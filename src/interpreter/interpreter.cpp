@@ -1,13 +1,16 @@
 #include <prolog/interpreter.h>
 
-#include "bridge/call_limits.h"
-#include "bridge/engine_limits.h"
-#include "bridge/file_names.h"
-#include "bridge/fixed_texts.h"
-#include "bridge/frame_call.h"
+#include "bridge/calls/engine_limits.h"
+#include "bridge/calls/file_names.h"
+#include "bridge/calls/frame_call.h"
+#include "bridge/calls/goal_limit_scope.h"
+#include "bridge/calls/host_time_limit.h"
+#include "bridge/calls/predicate_names.h"
 #include "interpreter/goal_runner.h"
 #include "interpreter/goal_text.h"
-#include "package/packaged_programs.h"
+#include "package/compiling/package_compiling.h"
+#include "package/loading/package_loading.h"
+#include "package/names/package_extensions.h"
 
 namespace prolog {
 namespace {
@@ -43,7 +46,7 @@ CInterpreter::CInterpreter() : impl_(new Impl) {}
 CInterpreter::~CInterpreter() = default;
 
 bool CInterpreter::consult(const std::string& module, const std::string& file) {
-  const TimeLimitScope limit(impl_->time_limit);
+  const GoalLimitScope limit(impl_->time_limit);
   require_file_name(file);
   if (names_compiled_file(file)) return consult_compiled_file(module, file);
   return consult_package(module, file);
@@ -51,7 +54,7 @@ bool CInterpreter::consult(const std::string& module, const std::string& file) {
 
 bool CInterpreter::assertz(const std::string& module, const std::string& predicate,
                            const std::vector<std::string>& args) {
-  const TimeLimitScope limit(impl_->time_limit);
+  const GoalLimitScope limit(impl_->time_limit);
   require_fact_arity(static_cast<long>(args.size()));
   return impl_->call_goal(module, kAssertzPredicate, fact_text(predicate, args), predicate, args,
                           static_cast<int>(args.size()));
@@ -59,7 +62,7 @@ bool CInterpreter::assertz(const std::string& module, const std::string& predica
 
 bool CInterpreter::retractall(const std::string& module, const std::string& predicate,
                               const std::vector<std::string>& args, int arity) {
-  const TimeLimitScope limit(impl_->time_limit);
+  const GoalLimitScope limit(impl_->time_limit);
   const long count = static_cast<long>(args.size());
   require_fact_arity(count > arity ? count : arity);
   return impl_->call_goal(module, kRetractallPredicate, pattern_text(predicate, args, arity),
@@ -73,20 +76,19 @@ bool CInterpreter::query(const std::string& module, const std::string& predicate
 }
 
 bool CInterpreter::qcompile(const std::string& module, const std::string& file) {
-  const TimeLimitScope limit(impl_->time_limit);
+  const GoalLimitScope limit(impl_->time_limit);
   require_file_name(file);
   return compile_package(module, file);
 }
 
 bool CInterpreter::qsave(const std::string& module, const std::string& file) {
-  const TimeLimitScope limit(impl_->time_limit);
+  const GoalLimitScope limit(impl_->time_limit);
   require_file_name(file);
   return impl_->call_with_atom_and_term(module, kQsaveProgramPredicate, file, kSaveOptions);
 }
 
 void CInterpreter::set_time_limit(std::chrono::milliseconds limit) {
-  if (limit.count() > 0) load_time_limit_messages();
-  impl_->time_limit = limit.count() > 0 ? limit : std::chrono::milliseconds(0);
+  impl_->time_limit = host_time_limit(limit);
 }
 
 std::chrono::milliseconds CInterpreter::time_limit() const { return impl_->time_limit; }

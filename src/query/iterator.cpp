@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "bridge/prolog_exception.h"
+#include "bridge/messages/prolog_exception.h"
 #include "query/query_impl.h"
 
 namespace prolog {

@@ -4,14 +4,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bridge/attached_engine.h"
-#include "bridge/call_limits.h"
-#include "bridge/engine_errors.h"
-#include "bridge/handle_cache.h"
-#include "bridge/engine_limits.h"
-#include "bridge/prolog_exception.h"
-#include "bridge/term_reading.h"
-#include "bridge/text_conversion.h"
+#include "bridge/calls/engine_limits.h"
+#include "bridge/calls/term_reading.h"
+#include "bridge/calls/host_time_limit.h"
+#include "bridge/encoding/text_conversion.h"
+#include "bridge/errors/engine_errors.h"
+#include "bridge/handles/attached_engine.h"
+#include "bridge/handles/handle_cache.h"
+#include "bridge/limits/call_limits.h"
+#include "bridge/messages/prolog_exception.h"
 #include "interpreter/goal_text.h"
 #include "query/query_impl.h"
 #include "query/recorded_exception.h"
@@ -37,7 +38,7 @@ term_t strip_module(term_t goal, std::string& module) {
   term_t qualifier = new_term_ref();
   if (!PL_put_term(plain, goal)) raise_resource_error("memory");
   while (PL_is_functor(plain, qualified)) {
-    if (!PL_get_arg(1, plain, qualifier) || !get_latin1_text(qualifier, CVT_ATOM, module)) {
+    if (!PL_get_arg(1, plain, qualifier) || !get_host_text(qualifier, CVT_ATOM, module)) {
       raise_type_error("module", qualifier);
     }
     if (!PL_get_arg(2, plain, plain)) raise_resource_error("memory");
@@ -70,7 +71,7 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module, KeepArgum
     if (!PL_put_term(list, names)) raise_resource_error("memory");
     for (int i = 0; PL_get_list(list, binding, list); ++i) {
       std::string text;
-      if (!PL_get_arg(1, binding, name) || !get_latin1_text(name, CVT_ATOM, text) ||
+      if (!PL_get_arg(1, binding, name) || !get_host_text(name, CVT_ATOM, text) ||
           !PL_get_arg(2, binding, variables_->pl_terms().a0 + i)) {
         raise_type_error("variable_names", names);
       }
@@ -243,8 +244,7 @@ void CQuery::set_time_limit(std::chrono::milliseconds limit) { impl_->set_time_l
 std::chrono::milliseconds CQuery::time_limit() const { return impl_->time_limit(); }
 
 void CQuery::Impl::set_time_limit(std::chrono::milliseconds limit) {
-  if (limit.count() > 0) load_time_limit_messages();
-  time_limit_ = limit.count() > 0 ? limit : std::chrono::milliseconds(0);
+  time_limit_ = host_time_limit(limit);
 }
 
 CQuery::iterator CQuery::begin() { return iterator(*impl_); }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/attached_engine.h"
-#include "bridge/frame_guard.h"
-#include "bridge/predicate_call.h"
+#include "bridge/handles/attached_engine.h"
+#include "bridge/handles/frame_guard.h"
+#include "bridge/handles/predicate_lookup.h"
 
 namespace prolog {
 

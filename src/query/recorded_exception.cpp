@@ -2,8 +2,8 @@
 
 #include <prolog/swi_interface.h>
 
-#include "bridge/engine_errors.h"
-#include "bridge/term_reading.h"
+#include "bridge/calls/term_reading.h"
+#include "bridge/errors/engine_errors.h"
 
 namespace prolog {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "bridge/engine_errors.h"
-#include "bridge/text_conversion.h"
-#include "bridge/text_encoding.h"
+#include "bridge/encoding/text_conversion.h"
+#include "bridge/encoding/text_encoding.h"
+#include "bridge/errors/engine_errors.h"
 
 namespace prolog {
 namespace {
@@ -18,7 +18,7 @@ bool holds_bracket(const char* text, size_t length) {
 // ",". Sets `bracketed` when write/1 would put a "[" in the compound's text:
 // a list cell or [] anywhere in it, or a "[" in a functor name or a leaf's
 // text. The walk then stops, since the written text is the answer.
-// Returns false when a leaf has no Latin-1 text.
+// Returns false when a leaf has no host text.
 bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
   std::vector<term_t> stack{compound};
   while (!stack.empty()) {
@@ -45,7 +45,7 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
       std::string leaf;
       if (get_plain_atom_chars(top, chars, length)) {
         leaf.assign(chars, length);
-      } else if (!get_latin1_text(top, kTermTextFlags, leaf)) {
+      } else if (!get_host_text(top, kTermTextFlags, leaf)) {
         return false;
       }
       if (holds_bracket(leaf.data(), leaf.size())) {
@@ -61,14 +61,14 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
 
 }  // namespace
 
-[[noreturn]] void raise_no_latin1_text(term_t term) {
+[[noreturn]] void raise_no_host_text(term_t term) {
   // The engine raised an error of its own while writing the term (a term
   // nested too deeply for its writer exceeds the C stack): that error is
   // the answer, and writing the term again for a message would fail alike.
   if (PL_exception(0)) raise_pending_exception();
   std::string shown;
   term_t culprit = new_term_ref();
-  if (!get_latin1_text_lossy(term, kTermTextFlags, shown) ||
+  if (!get_host_text_lossy(term, kTermTextFlags, shown) ||
       !put_text_atom(culprit, shown.data(), shown.size())) {
     PL_clear_exception();
     raise_type_error("text", term);
@@ -82,7 +82,7 @@ std::string term_text(term_t term) {
   if (get_plain_atom_chars(term, chars, length)) return std::string(chars, length);
   std::string text;
   if (!PL_is_compound(term)) {
-    if (!get_latin1_text(term, kTermTextFlags, text)) raise_no_latin1_text(term);
+    if (!get_host_text(term, kTermTextFlags, text)) raise_no_host_text(term);
     return text;
   }
   // Everything made from here on is released on success; on failure it
@@ -93,13 +93,13 @@ std::string term_text(term_t term) {
   // cyclic term has no finite set of leaves; its written text stands.
   if (PL_is_acyclic(term)) {
     bool bracketed = false;
-    if (!leaf_texts(term, text, bracketed)) raise_no_latin1_text(term);
+    if (!leaf_texts(term, text, bracketed)) raise_no_host_text(term);
     if (!bracketed && !text.empty()) {
       PL_reset_term_refs(mark);
       return text;
     }
   }
-  if (!get_latin1_text(term, kTermTextFlags, text)) raise_no_latin1_text(term);
+  if (!get_host_text(term, kTermTextFlags, text)) raise_no_host_text(term);
   PL_reset_term_refs(mark);
   return text;
 }

@@ -1,8 +1,8 @@
 #include <prolog/terms.h>
 
-#include "bridge/attached_engine.h"
-#include "bridge/engine_errors.h"
-#include "bridge/text_conversion.h"
+#include "bridge/encoding/text_conversion.h"
+#include "bridge/errors/engine_errors.h"
+#include "bridge/handles/attached_engine.h"
 #include "query/term_text.h"
 
 namespace prolog {
@@ -75,7 +75,7 @@ double CTerms::floating(int index) const {
 std::string CTerms::quoted(int index) const {
   const term_t term = at(index);
   std::string text;
-  if (!get_latin1_text(term, kQuotedTextFlags, text)) raise_no_latin1_text(term);
+  if (!get_host_text(term, kQuotedTextFlags, text)) raise_no_host_text(term);
   return text;
 }
 

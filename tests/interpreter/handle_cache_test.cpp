@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/handle_cache.h"
+#include "bridge/handles/handle_cache.h"
 #include "support/interpreter_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bridge/term_reading.h"
+#include "bridge/calls/term_reading.h"
 #include "support/interpreter_fixture.h"
 
 namespace {

@@ -19,9 +19,9 @@
 
 #include <boost/filesystem.hpp>
 
-#include "package/compression.h"
-#include "package/package_file.h"
-#include "package/scrambler.h"
+#include "package/format/compression.h"
+#include "package/format/package_file.h"
+#include "package/format/scrambler.h"
 #include "support/temporary_directory.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <prolog/prolog.h>
 
-#include "package/scrambler.h"
+#include "package/format/scrambler.h"
 #include "support/engine_environment.h"
 #include "support/temporary_directory.h"
 

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "package/name_parts.h"
-#include "package/path_forms.h"
-#include "package/scratch_file_name.h"
+#include "package/names/name_parts.h"
+#include "package/names/path_forms.h"
+#include "package/scratch/scratch_file_name.h"
 #include "support/temporary_directory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "package/scratch_directory.h"
+#include "package/scratch/scratch_directory.h"
 #include "support/temporary_directory.h"
 
 namespace {

@@ -1,0 +1,30 @@
+// Running a predicate once and taking its first solution.
+
+#ifndef PROLOG_SRC_BRIDGE_CALLS_FIRST_SOLUTION_H
+#define PROLOG_SRC_BRIDGE_CALLS_FIRST_SOLUTION_H
+
+#include <SWI-Prolog.h>
+
+#include "bridge/handles/predicate_lookup.h"
+#include "bridge/messages/prolog_exception.h"
+
+namespace prolog {
+
+// Runs predicate(arguments...) and takes its first solution: true when
+// there is one, false when the goal fails or raises. For an exception the
+// goal raises, whatever the term's kind, `raised` receives the
+// prolog::exception made at once from the term (kept in a reference of the
+// calling frame) for the caller to throw. The query is cut on every path.
+// The goal runs under the calling thread's time limit (TimeLimitScope) and
+// can be interrupted.
+// Throws: PlResourceError when no query can be opened.
+bool call_first_solution(const PredicateHandle& predicate, term_t arguments,
+                         RaisedException& raised);
+// The same, keeping the exception term in `kept`, a reference the caller
+// made before (and beside) the arguments, which saves making one here.
+bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept,
+                         RaisedException& raised);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_BRIDGE_CALLS_FIRST_SOLUTION_H

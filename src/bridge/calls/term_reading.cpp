@@ -1,0 +1,193 @@
+#include "bridge/calls/term_reading.h"
+
+#include <prolog/swi_interface.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "bridge/calls/first_solution.h"
+#include "bridge/encoding/text_encoding.h"
+#include "bridge/errors/engine_errors.h"
+#include "bridge/handles/handle_cache.h"
+#include "bridge/messages/prolog_exception.h"
+
+namespace prolog {
+namespace {
+
+const char kWrapperName[] = "$single";
+
+// The argument of '$single'(X) when `wrapped` is exactly that term.
+bool wrapper_argument(term_t wrapped, term_t argument) {
+  atom_t name;
+  size_t arity;
+  return PL_get_name_arity(wrapped, &name, &arity) && arity == 1 &&
+         std::string(PL_atom_chars(name)) == kWrapperName && PL_get_arg(1, wrapped, argument);
+}
+
+// Whether the reader may find the end of a clause inside `text`: a "." that
+// ends the text or stands before anything but a character that continues a
+// token (letters, digits, "_", symbol characters, brackets and
+// punctuation). Anything else, layout and "%" included, counts as a
+// possible end.
+bool may_hold_full_stop(const std::string& text) {
+  static const char kContinues[] = "_#$&*+-./:<=>?@^~\\()[]{},|!;";
+  for (std::size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
+    if (dot + 1 == text.size()) return true;
+    const unsigned char next = static_cast<unsigned char>(text[dot + 1]);
+    const bool continues = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') ||
+                           (next >= '0' && next <= '9') ||
+                           (next != 0 && std::strchr(kContinues, next) != nullptr);
+    if (!continues) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+term_t read_term_text(const std::string& text) {
+  term_t term = new_term_ref();
+  if (!put_term_from_text(term, text)) {
+    // The reader leaves its syntax error in the term, or pending.
+    if (term_t pending = PL_exception(0)) {
+      if (PL_put_term(term, pending)) PL_clear_exception();
+    }
+    throw PlException(PlTerm(term));
+  }
+  return term;
+}
+
+bool plainly_bracketed(const std::string& text) {
+  long depth = 0;
+  char previous = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '.': {
+        // A full stop (a dot before layout, "%" or the end) ends a term
+        // alone, but not inside brackets.
+        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : ' ';
+        if (next <= ' ' || next == '%') return false;
+        break;
+      }
+      case '\'': case '"': case '`': case '%':
+        return false;
+      case '*':
+        if (previous == '/') return false;
+        break;
+      case '(': case '[': case '{':
+        ++depth;
+        break;
+      case ')': case ']': case '}':
+        if (--depth < 0) return false;
+        break;
+      default:
+        break;
+    }
+    previous = c;
+  }
+  return depth == 0;
+}
+
+bool terms_are_variants(term_t first, term_t second) {
+  static const predicate_t variant = PL_predicate("=@=", 2, "system");
+  term_t arguments = new_term_refs(2);
+  const bool same = PL_put_term(arguments, first) && PL_put_term(arguments + 1, second) &&
+                    PL_call_predicate(nullptr, PL_Q_NODEBUG | PL_Q_CATCH_EXCEPTION, variant,
+                                      arguments);
+  PL_reset_term_refs(arguments);
+  return same;
+}
+
+term_t read_single_term_text(const std::string& text) {
+  require_host_text(text);  // so that an error's offset is the host's own
+  // Inside parentheses a full stop ends nothing, so a text of two terms is
+  // a syntax error here; the doubled parentheses admit operators of any
+  // priority, so a text of one term reads as it would alone. A text that
+  // closes the wrapper's parentheses itself can still make it read as
+  // '$single'(X) for some X, so unless the text plainly stays inside them,
+  // X must also be what the text reads as alone.
+  //
+  // A text that plainly stays inside brackets and holds no possible end of
+  // clause is read once, alone: the reader then takes all of it up to the
+  // end it appends, so it reads exactly when it is one term, the term it
+  // would read as inside the wrapper, and its error is the one the text
+  // alone gives below.
+  // (A text without a visible ASCII character may be layout only, which
+  // reads alone as end_of_file; it takes the long way.)
+  const bool visible = std::any_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
+  if (visible && plainly_bracketed(text) && !may_hold_full_stop(text)) return read_term_text(text);
+  const std::string wrapped = std::string("'") + kWrapperName + "'((" + text + "\n))";
+  term_t term = new_term_ref();
+  term_t argument = new_term_ref();
+  if (put_term_from_text(term, wrapped) &&
+      wrapper_argument(term, argument)) {
+    if (plainly_bracketed(text)) return argument;
+    term_t alone = new_term_ref();
+    if (put_term_from_text(alone, text) &&
+        terms_are_variants(argument, alone)) {
+      PL_reset_term_refs(alone);
+      return argument;
+    }
+  }
+  PL_clear_exception();
+  // The text alone gives the syntax error in the host's own terms, or, when
+  // it reads, shows that it is not one term on its own.
+  PL_reset_term_refs(term);
+  read_term_text(text);
+  term_t expected = new_term_ref();
+  if (!PL_put_atom_chars(expected, "single_term")) raise_resource_error("memory");
+  raise_goal_text_error(expected, text);
+}
+
+namespace {
+
+// PlException whose term is the string `message`.
+[[noreturn]] void raise_message(const std::string& message) {
+  term_t term = new_term_ref();
+  if (!put_text_string(term, message)) raise_resource_error("memory");
+  throw PlException(PlTerm(term));
+}
+
+const std::string kSystemModule = "system";
+const char kTermString[] = "term_string";
+
+}  // namespace
+
+term_t read_query_text(const std::string& text) {
+  try {
+    return read_single_term_text(text);
+  } catch (const PlDomainError&) {
+    throw;  // more than one term: its own error says so
+  } catch (const PlException& error) {
+    raise_message(to_prolog_exception(error).what());
+  }
+}
+
+term_t read_query_text_with_names(const std::string& text, term_t names) {
+  // term_string/3 reads one term and ignores what follows its full stop:
+  // the text must be exactly one term first, as for every query.
+  PL_reset_term_refs(read_query_text(text));
+  // term_string(Term, Text, [variable_names(Names)]): the reader of the C
+  // interface gives no names.
+  term_t arguments = new_term_refs(3);
+  if (!put_text_string(arguments + 1, text) ||
+      !PL_unify_term(arguments + 2, PL_LIST, 1, PL_FUNCTOR_CHARS, "variable_names", 1, PL_TERM,
+                     names)) {
+    raise_resource_error("memory");
+  }
+  const PredicateHandle term_string =
+      cached_predicate(kSystemModule, kTermString, sizeof kTermString - 1, 3);
+  RaisedException raised;
+  const bool read = call_first_solution(term_string, arguments, raised);
+  if (raised) raise_message(raised->what());
+  if (!read) raise_message("the goal text cannot be read");
+  return arguments;
+}
+
+void raise_goal_text_error(term_t expected, const std::string& text) {
+  term_t culprit = new_term_ref();
+  if (!put_text_string(culprit, text)) raise_resource_error("memory");
+  raise_domain_error(expected, culprit);
+}
+
+}  // namespace prolog

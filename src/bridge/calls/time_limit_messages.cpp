@@ -1,0 +1,31 @@
+#include "bridge/calls/time_limit_messages.h"
+
+#include <atomic>
+#include <exception>
+
+#include "bridge/calls/first_solution.h"
+#include "bridge/calls/frame_call.h"
+#include "bridge/calls/term_reading.h"
+#include "bridge/handles/attached_engine.h"
+#include "bridge/handles/handle_cache.h"
+
+namespace prolog {
+
+void load_time_limit_messages() {
+  static std::atomic<bool> loaded{false};
+  if (loaded.load() || !attached_engine()) return;
+  loaded.store(true);
+  try {
+    run_in_frame([](RaisedException& raised) {
+      static const char kUseModule[] = "use_module";
+      term_t library = read_term_text("library(time)");
+      return call_first_solution(
+          cached_predicate("prolog_embed_limits", kUseModule, sizeof kUseModule - 1, 1), library,
+          raised);
+    });
+  } catch (const std::exception&) {
+    // The limits work without the message; it then reads as unknown.
+  }
+}
+
+}  // namespace prolog

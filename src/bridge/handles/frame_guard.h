@@ -1,0 +1,40 @@
+// Scope of a Prolog foreign frame.
+
+#ifndef PROLOG_SRC_BRIDGE_HANDLES_FRAME_GUARD_H
+#define PROLOG_SRC_BRIDGE_HANDLES_FRAME_GUARD_H
+
+#include <SWI-Prolog.h>
+
+#include "bridge/handles/attached_engine.h"
+
+namespace prolog {
+
+// Opens a foreign frame on construction and discards it on destruction:
+// every binding made inside it is undone and every term reference created
+// after it is released. Frames of one thread nest strictly. A frame whose
+// engine has gone (the runtime, or the thread's engine, ended first: a
+// host's mistake) is left alone.
+// Throws: prolog::exception when the thread has no engine; PlResourceError
+// when the engine cannot open a frame.
+class CFrameGuard {
+ public:
+  CFrameGuard();
+  ~CFrameGuard();
+
+  CFrameGuard(const CFrameGuard&) = delete;
+  CFrameGuard& operator=(const CFrameGuard&) = delete;
+
+  // Discards the frame now; the destructor then does nothing.
+  void discard();
+  // The same, for a frame whose thread is known to have its engine still:
+  // one that lives within a single call of the library.
+  void discard_in_call();
+
+ private:
+  fid_t frame_ = 0;  // 0 once discarded
+  EngineIdentity engine_;  // the engine the frame belongs to
+};
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_BRIDGE_HANDLES_FRAME_GUARD_H

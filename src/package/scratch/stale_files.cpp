@@ -1,0 +1,80 @@
+#include "package/scratch/stale_files.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <set>
+
+#include <boost/filesystem.hpp>
+#include <boost/regex.hpp>
+
+#include "package/names/name_parts.h"
+
+namespace prolog {
+namespace {
+
+// Every character of `text` that a regular expression treats specially,
+// escaped.
+std::string escaped(const std::string& text) {
+  static const boost::regex special("[.^$|()\\[\\]{}*+?\\\\]");
+  return boost::regex_replace(text, special, "\\\\&", boost::format_sed);
+}
+
+bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+bool is_own_regular_file(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         status.st_uid == ::geteuid();
+}
+
+// Removes the entries of `directory` whose names `pattern` matches and whose
+// first matched group names a process that no longer exists.
+void remove_files_of_ended_processes(const boost::filesystem::path& directory,
+                                     const boost::regex& pattern) {
+  boost::system::error_code error;
+  boost::filesystem::directory_iterator entry(directory.empty() ? "." : directory, error), end;
+  for (; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    boost::smatch match;
+    if (!boost::regex_match(name, match, pattern)) continue;
+    std::string id;
+    for (std::size_t group = 1; group < match.size() && id.empty(); ++group) {
+      if (match[group].matched) id = match[group].str();
+    }
+    if (id.empty() || id.size() > 9) continue;  // no process id is this long
+    const auto pid = static_cast<pid_t>(std::stol(id));
+    if (pid <= 0 || process_exists(pid)) continue;
+    const std::string path = entry->path().string();
+    if (is_own_regular_file(path)) ::unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+void remove_stale_partials(const std::string& source) {
+  const boost::filesystem::path directory = boost::filesystem::path(source).parent_path();
+  const std::string base = escaped(last_element(source));
+  // Group 1, 2 or 3 is the id of the process that wrote the file.
+  const boost::regex partial("^(?:\\.{1,2}" + base + "\\.iq\\.(\\d+)-\\d+\\.qlf(?:\\.\\d+)?|" + base +
+                             "\\.iq\\.(\\d+)-\\d+\\.partial|" + base + "\\.biq\\.partial-(\\d+)-\\d+)$");
+  remove_files_of_ended_processes(directory, partial);
+}
+
+void remove_stale_scratch_files(const std::string& directory) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!swept.insert(directory).second) return;
+  }
+  static const boost::regex scratch("^prolog-embed-(\\d+)-\\d+\\.iq$");
+  // No directory at all puts the scratch files at the root.
+  remove_files_of_ended_processes(directory.empty() ? "/" : directory, scratch);
+}
+
+}  // namespace prolog
