@@ -58,7 +58,8 @@ memcheck() {
 # valgrind; the regular run has it.
 memcheck "$build/tests/query/query_test" --gtest_filter='QueryHardening*:QueryTest.*:TermsTest.*:-*TooDeepToWrite*'
 memcheck "$build/tests/interpreter/interpreter_test" \
-  --gtest_filter='InterpreterTest.*:-*Million*:-*TwoMillion*'
+  --gtest_filter='InterpreterTest.*:HostileInputTest.*:-*Million*:-*TwoMillion*'
+memcheck "$build/tests/bridge/messages/error_reporting_test" --gtest_filter='-*Million*'
 memcheck "$build/tests/package/packaged_programs_test"
 memcheck "$build/tests/text/text_test"
 echo "memcheck: no errors"

@@ -13,22 +13,24 @@
 
 namespace {
 
-using ::testing::HasSubstr;
-using prolog_test::message_of;
+class HostileInputTest : public InterpreterTest {};
 
-TEST_F(InterpreterTest, MoreArgumentsThanAPredicateCanHaveAreRefused) {
+using ::testing::HasSubstr;
+using prolog_test::thrown_message;
+
+TEST_F(HostileInputTest, MoreArgumentsThanAPredicateCanHaveAreRefused) {
   load("two(_, _).\n");
   for (std::size_t count : {1025u, 10000u, 50000u, 200000u}) {
     const std::vector<std::string> args(count, "a");
-    EXPECT_THAT(message_of([&] { prolog.query(module, "p", args); }),
+    EXPECT_THAT(thrown_message([&] { prolog.query(module, "p", args); }),
                 HasSubstr("max_procedure_arity"))
         << count;
-    EXPECT_THAT(message_of([&] { prolog.assertz(module, "p", args); }),
+    EXPECT_THAT(thrown_message([&] { prolog.assertz(module, "p", args); }),
                 HasSubstr("max_procedure_arity"))
         << count;
   }
   for (int arity : {1025, 100000000, INT_MAX}) {
-    EXPECT_THAT(message_of([&] { prolog.retractall(module, "p", {}, arity); }),
+    EXPECT_THAT(thrown_message([&] { prolog.retractall(module, "p", {}, arity); }),
                 HasSubstr("max_procedure_arity"))
         << arity;
   }
@@ -36,17 +38,17 @@ TEST_F(InterpreterTest, MoreArgumentsThanAPredicateCanHaveAreRefused) {
   EXPECT_TRUE(prolog.retractall(module, "p", {}, 1024)) << "the largest arity is allowed";
 }
 
-TEST_F(InterpreterTest, AFileNameWithANulIsRefusedEverywhere) {
+TEST_F(HostileInputTest, AFileNameWithANulIsRefusedEverywhere) {
   const std::string truncated = directory.file("x");
   prolog_test::write_file(truncated, "loaded(truncated).\n");
   prolog_test::write_file(truncated + ".p", "loaded(source).\n");
   const std::string name = truncated + std::string(1, '\0') + ".iq";
-  EXPECT_THAT(message_of([&] { prolog.consult(module, name); }), HasSubstr("NUL"));
-  EXPECT_THAT(message_of([&] { prolog.consult(module, truncated + std::string(1, '\0') + "y"); }),
+  EXPECT_THAT(thrown_message([&] { prolog.consult(module, name); }), HasSubstr("NUL"));
+  EXPECT_THAT(thrown_message([&] { prolog.consult(module, truncated + std::string(1, '\0') + "y"); }),
               HasSubstr("NUL"));
-  EXPECT_THAT(message_of([&] { prolog.qcompile(module, name); }), HasSubstr("NUL"));
+  EXPECT_THAT(thrown_message([&] { prolog.qcompile(module, name); }), HasSubstr("NUL"));
   const std::string state = directory.file("out");
-  EXPECT_THAT(message_of([&] { prolog.qsave(module, state + std::string(1, '\0') + ".state"); }),
+  EXPECT_THAT(thrown_message([&] { prolog.qsave(module, state + std::string(1, '\0') + ".state"); }),
               HasSubstr("NUL"));
   EXPECT_FALSE(prolog_test::file_exists(state));
   EXPECT_FALSE(prolog_test::file_exists(truncated + ".p.iq"));
@@ -81,7 +83,7 @@ const char* const kNastyArguments[] = {
     ".",  // no term alone, though the atom '.' inside brackets
 };
 
-TEST_F(InterpreterTest, NoArgumentTextReachesOutsideItsArgument) {
+TEST_F(HostileInputTest, NoArgumentTextReachesOutsideItsArgument) {
   for (const char* argument : kNastyArguments) {
     EXPECT_THROW(prolog.assertz(module, "fact", {argument}), prolog::exception) << argument;
     EXPECT_THROW(prolog.assertz(module, "fact", {"x", argument}), prolog::exception) << argument;
@@ -98,7 +100,7 @@ TEST_F(InterpreterTest, NoArgumentTextReachesOutsideItsArgument) {
   EXPECT_TRUE(holds("keep(1)")) << "nothing was retracted";
 }
 
-TEST_F(InterpreterTest, ArgumentTextsThatAreOneTermEachStillWork) {
+TEST_F(HostileInputTest, ArgumentTextsThatAreOneTermEachStillWork) {
   const char* const fine[] = {
       "')'", "\"a), b(\"", "0')", "f(a, [b, c])", "{a, b}", "a /* ) */", "a % )\n",
       "'$single'(x)", "(a :- b)", "- 1", "[a|T]", "\"\"",
@@ -114,7 +116,7 @@ TEST_F(InterpreterTest, ArgumentTextsThatAreOneTermEachStillWork) {
   EXPECT_TRUE(holds("\\+ pair(_, _)"));
 }
 
-TEST_F(InterpreterTest, APredicateTextMayCarryItsOwnModule) {
+TEST_F(HostileInputTest, APredicateTextMayCarryItsOwnModule) {
   const std::string other = module + "_other";
   ASSERT_TRUE(prolog.assertz(module, other + ":qq", {"a"}));
   EXPECT_TRUE(prolog.query(other, "qq", {"a"}));
@@ -139,7 +141,7 @@ void fail_on_exit() {
   std::_Exit(1);
 }
 
-TEST_F(InterpreterTest, NoRouteToHaltOrThreadExitEndsTheHost) {
+TEST_F(HostileInputTest, NoRouteToHaltOrThreadExitEndsTheHost) {
   std::atexit(fail_on_exit);
   g_exit_is_a_failure = true;
   load("by_module(M) :- M:halt.\n"
@@ -153,13 +155,13 @@ TEST_F(InterpreterTest, NoRouteToHaltOrThreadExitEndsTheHost) {
   EXPECT_FALSE(prolog.query(module, "by_call", {}));
   EXPECT_FALSE(prolog.query("system", "halt", {}));
   for (const char* predicate : {"exit_here", "exit_by_call"}) {
-    EXPECT_THAT(message_of([&] { prolog.query(module, predicate, {}); }),
+    EXPECT_THAT(thrown_message([&] { prolog.query(module, predicate, {}); }),
                 HasSubstr("The thread is the host's"))
         << predicate;
   }
-  EXPECT_THAT(message_of([&] { prolog.query(module, "thread_exit", {"x"}); }),
+  EXPECT_THAT(thrown_message([&] { prolog.query(module, "thread_exit", {"x"}); }),
               HasSubstr("The thread is the host's"));
-  EXPECT_THAT(message_of([&] { prolog::CGoalQuery("thread_exit(x)", module).once(); }),
+  EXPECT_THAT(thrown_message([&] { prolog::CGoalQuery("thread_exit(x)", module).once(); }),
               HasSubstr("The thread is the host's"));
   // A thread that Prolog made still ends by thread_exit/1.
   EXPECT_TRUE(holds("own_thread(exited(done))"));
@@ -168,12 +170,12 @@ TEST_F(InterpreterTest, NoRouteToHaltOrThreadExitEndsTheHost) {
 
 // A thread that joined itself waited for ever: neither a goal limit nor an
 // interrupt reaches a thread blocked in the engine's join.
-TEST_F(InterpreterTest, AThreadThatWouldWaitForItsOwnEndIsRefused) {
+TEST_F(HostileInputTest, AThreadThatWouldWaitForItsOwnEndIsRefused) {
   load("join_self :- thread_self(T), thread_join(T, _).\n"
        "join_main :- thread_join(main).\n"
        "join_other(Status) :- thread_create(true, Id), thread_join(Id, Status).\n");
   for (const char* predicate : {"join_self", "join_main"}) {
-    EXPECT_THAT(message_of([&] { prolog.query(module, predicate, {}); }),
+    EXPECT_THAT(thrown_message([&] { prolog.query(module, predicate, {}); }),
                 HasSubstr("A thread cannot wait for its own end"))
         << predicate;
   }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/interpreter_fixture.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -23,27 +24,16 @@ class QueryHardeningTest : public InterpreterTest {
   }
 };
 
-// The engine's message for a construction error, read from its term.
-template <typename Error>
-std::string construction_error(const std::function<void()>& construct) {
-  try {
-    construct();
-  } catch (Error& error) {
-    return static_cast<const char*>(error);
-  }
-  return "no exception of the expected class";
-}
-
 TEST_F(QueryHardeningTest, AnArityNoPredicateCanHaveIsRefused) {
-  EXPECT_THAT(construction_error<PlDomainError>([&] { prolog::CQuery("p", -1, module); }),
+  EXPECT_THAT(prolog_test::thrown_message<PlDomainError>([&] { prolog::CQuery("p", -1, module); }),
               HasSubstr("not_less_than_zero"));
-  EXPECT_THAT(construction_error<PlException>([&] { prolog::CQuery("p", 1025, module); }),
+  EXPECT_THAT(prolog_test::thrown_message<PlException>([&] { prolog::CQuery("p", 1025, module); }),
               HasSubstr("max_procedure_arity"));
-  EXPECT_THAT(construction_error<PlException>([&] { prolog::CQuery("p", 1 << 30, module); }),
+  EXPECT_THAT(prolog_test::thrown_message<PlException>([&] { prolog::CQuery("p", 1 << 30, module); }),
               HasSubstr("max_procedure_arity"));
   std::string wide = "p(";
   for (int i = 0; i < 5000; ++i) wide += i == 0 ? "_" : ",_";
-  EXPECT_THAT(construction_error<PlException>([&] { prolog::CQuery(wide + ")", module); }),
+  EXPECT_THAT(prolog_test::thrown_message<PlException>([&] { prolog::CQuery(wide + ")", module); }),
               HasSubstr("max_procedure_arity"));
   prolog::CQuery largest("p", 1024, module);  // exists as a predicate name, without clauses
   EXPECT_THROW(largest.begin(), prolog::exception);
@@ -53,7 +43,7 @@ TEST_F(QueryHardeningTest, AGoalTextMustBeExactlyOneTerm) {
   for (const char* goal : {"p(X). q(Y)", "p(X). q(Y).", "p(X) q(Y)"}) {
     EXPECT_THROW(prolog::CQuery(goal, module), PlException) << goal;
   }
-  EXPECT_THAT(construction_error<PlDomainError>([&] { prolog::CQuery("p(X). q(Y)", module); }),
+  EXPECT_THAT(prolog_test::thrown_message<PlDomainError>([&] { prolog::CQuery("p(X). q(Y)", module); }),
               HasSubstr("single_term"));
   // Brackets that reach outside the text are no way round it.
   for (const char* goal : {"p(X))), '$single'((q(Y)", "p(X)) + ((q(Y)", "p(X)) :- (('$single'(q"}) {
@@ -93,7 +83,7 @@ TEST_F(QueryHardeningTest, AnEarlierQueryWaitsWhileALaterOneIsOpen) {
 TEST_F(QueryHardeningTest, ASolutionWithoutLatin1TextGivesAMessage) {
   prolog::CQuery query("wide(A)", module);
   auto it = query.begin();
-  const std::string message = construction_error<PlTypeError>([&] { (*it)[0]; });
+  const std::string message = prolog_test::thrown_message<PlTypeError>([&] { (*it)[0]; });
   EXPECT_THAT(message, HasSubstr("Type error"));
   EXPECT_THAT(message, HasSubstr("text"));
 }

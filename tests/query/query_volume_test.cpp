@@ -9,7 +9,9 @@
 
 namespace {
 
-TEST_F(InterpreterTest, WalksTwoMillionSolutionsReadingEveryArgument) {
+class QueryVolumeTest : public InterpreterTest {};
+
+TEST_F(QueryVolumeTest, WalksTwoMillionSolutionsReadingEveryArgument) {
   load("row(N, f(N, g(x)), P) :- between(1, 2000000, N), P = N-N.\n");
   prolog::CQuery query("row(N, C, P)", module);
   long rows = 0;

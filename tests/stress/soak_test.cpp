@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/interpreter_fixture.h"
+#include "support/thrown_message.h"
 #include "support/process_memory.h"
 #include "support/query_walk.h"
 
@@ -46,14 +47,8 @@ class SoakTest : public InterpreterTest {
  protected:
   long solutions(const std::string& goal) { return prolog_test::walked_solutions(goal, module); }
 
-  template <typename Call>
-  static void refused(Call call) {
-    try {
-      call();
-      ADD_FAILURE() << "not refused";
-    } catch (const prolog::exception&) {
-    } catch (const PlException&) {
-    }
+  static void refused(const std::function<void()>& call) {
+    if (!prolog_test::refused(call)) ADD_FAILURE() << "not refused";
   }
 };
 

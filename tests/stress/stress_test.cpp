@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -21,6 +22,7 @@
 #include "support/engine_environment.h"
 #include "support/query_walk.h"
 #include "support/temporary_directory.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -75,15 +77,7 @@ class Worker {
     }
   }
 
-  template <typename Call>
-  void check_throws(Call call) {
-    try {
-      call();
-      ++tally_.mismatches;
-    } catch (const prolog::exception&) {
-    } catch (const PlException&) {
-    }
-  }
+  void check_throws(const std::function<void()>& call) { check(prolog_test::refused(call)); }
 
   long solutions(const std::string& goal, const std::string& module) {
     return prolog_test::walked_solutions(goal, module);

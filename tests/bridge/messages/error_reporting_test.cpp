@@ -9,28 +9,30 @@
 
 namespace {
 
+class ErrorReportingTest : public InterpreterTest {};
+
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-using prolog_test::message_of;
+using prolog_test::thrown_message;
 
-TEST_F(InterpreterTest, AnUnknownPredicateIsReportedByTheMessageSystem) {
-  const std::string message = message_of([&] { prolog.query(module, "no_such_thing", {"a"}); });
+TEST_F(ErrorReportingTest, AnUnknownPredicateIsReportedByTheMessageSystem) {
+  const std::string message = thrown_message([&] { prolog.query(module, "no_such_thing", {"a"}); });
   EXPECT_THAT(message, HasSubstr("Unknown procedure"));
   EXPECT_THAT(message, HasSubstr(module + ":no_such_thing/1"));
   EXPECT_THAT(message, StartsWith("Unknown procedure")) << "no context of the engine's entry point";
 }
 
-TEST_F(InterpreterTest, OnlyTheEngineEntryPointIsLeftOutOfAContext) {
+TEST_F(ErrorReportingTest, OnlyTheEngineEntryPointIsLeftOutOfAContext) {
   load("unknown_inside :- no_such_helper(1).\n"
        "named_context :- throw(error(type_error(integer, a), context(foo/2, _))).\n");
-  EXPECT_THAT(message_of([&] { prolog.query(module, "unknown_inside", {}); }),
+  EXPECT_THAT(thrown_message([&] { prolog.query(module, "unknown_inside", {}); }),
               HasSubstr(module + ":no_such_helper/1"));
-  EXPECT_THAT(message_of([&] { prolog.query(module, "named_context", {}); }),
+  EXPECT_THAT(thrown_message([&] { prolog.query(module, "named_context", {}); }),
               StartsWith("foo/2: Type error"));
 }
 
-TEST_F(InterpreterTest, EveryKindOfPrologErrorArrivesAsPrologException) {
+TEST_F(ErrorReportingTest, EveryKindOfPrologErrorArrivesAsPrologException) {
   load("wide(A) :- atom_codes(A, [0'x, 265]).\n"
        "raise(type) :- atom_length(f(x), _).\n"
        "raise(domain) :- open(somewhere, no_such_mode, _).\n"
@@ -48,18 +50,18 @@ TEST_F(InterpreterTest, EveryKindOfPrologErrorArrivesAsPrologException) {
       {"wide", "`x?'"},
   };
   for (const auto& c : cases) {
-    EXPECT_THAT(message_of([&] { prolog.query(module, "raise", {c.first}); }), HasSubstr(c.second))
+    EXPECT_THAT(thrown_message([&] { prolog.query(module, "raise", {c.first}); }), HasSubstr(c.second))
         << c.first;
   }
 }
 
-TEST_F(InterpreterTest, ASyntaxErrorInAGoalTextIsReported) {
-  EXPECT_THAT(message_of([&] { prolog.assertz(module, "p", {"a("}); }), StartsWith("Syntax error"));
-  EXPECT_THAT(message_of([&] { prolog.retractall(module, "p", {"'unclosed"}, 1); }),
+TEST_F(ErrorReportingTest, ASyntaxErrorInAGoalTextIsReported) {
+  EXPECT_THAT(thrown_message([&] { prolog.assertz(module, "p", {"a("}); }), StartsWith("Syntax error"));
+  EXPECT_THAT(thrown_message([&] { prolog.retractall(module, "p", {"'unclosed"}, 1); }),
               StartsWith("Syntax error"));
 }
 
-TEST_F(InterpreterTest, TheMessageStaysAfterLaterCalls) {
+TEST_F(ErrorReportingTest, TheMessageStaysAfterLaterCalls) {
   prolog::exception first = [&] {
     try {
       prolog.query(module, "throw", {"first_error"});
@@ -82,7 +84,7 @@ TEST_F(InterpreterTest, TheMessageStaysAfterLaterCalls) {
 // Each message is read through the engine's string buffer stack; left
 // unreleased, about a million of them end the process with "Too many stacked
 // strings".
-TEST_F(InterpreterTest, MoreThanAMillionMessagesLeaveTheEngineRunning) {
+TEST_F(ErrorReportingTest, MoreThanAMillionMessagesLeaveTheEngineRunning) {
   fid_t frame = PL_open_foreign_frame();
   term_t error = PL_new_term_ref();
   ASSERT_TRUE(PL_chars_to_term("error(type_error(integer, abc), _)", error));
@@ -97,7 +99,7 @@ TEST_F(InterpreterTest, MoreThanAMillionMessagesLeaveTheEngineRunning) {
   EXPECT_THROW(prolog.query(module, "throw", {"still_running"}), prolog::exception);
 }
 
-TEST_F(InterpreterTest, FailureIsNotAnError) {
+TEST_F(ErrorReportingTest, FailureIsNotAnError) {
   EXPECT_FALSE(prolog.query(module, "fail", {}));
   EXPECT_FALSE(prolog.query(module, "member", {"c", "[a,b]"}));
   EXPECT_TRUE(prolog.retractall(module, "nothing_here", {}, 2));

@@ -23,6 +23,7 @@
 #include "package/format/package_file.h"
 #include "package/format/scrambler.h"
 #include "support/temporary_directory.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -52,15 +53,9 @@ std::string zlib_compress(const std::string& contents) {
   return out;
 }
 
-// The message of the std::runtime_error that `step` throws, or "" when it
-// throws none.
+// The message of the std::runtime_error that `step` throws.
 std::string error_of(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "";
+  return prolog_test::thrown_message<std::runtime_error>(step);
 }
 
 std::string decompress_error(const std::string& packed) {
@@ -233,7 +228,7 @@ TEST(PackageFileTest, EveryChangedByteOfTheBodyIsAnErrorNeverOtherContents) {
       const std::string error = error_of([&] { prolog::read_package(package, contents); });
       // A change to bits that inflate never reads (the header's level
       // field, the final byte's padding) leaves the contents as they were.
-      if (error.empty()) {
+      if (error == prolog_test::kNoException) {
         ASSERT_EQ(contents, kFixtureContents) << "byte " << position << " ^ " << change;
       } else {
         ASSERT_EQ(error, kDecompressingError) << "byte " << position << " ^ " << change;
