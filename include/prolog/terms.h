@@ -72,8 +72,9 @@ class PROLOG_EMBED_API CTerms {
   /// The term at `index` as writeq/1 writes it: atoms quoted where they must
   /// be, strings in double quotes, operators as operators, lists in brackets,
   /// variables as _123; the reader reads it back as the same term (up to the
-  /// names of its variables). `'a,b'` and `a-b`, which operator[] both
-  /// renders as a,b, keep apart, as do the atom `abc` and the string `"abc"`.
+  /// names of its variables). The atom `` 'a,b' `` and the term `a-b`,
+  /// which operator[] both renders as a,b, keep apart, as do the atom `abc`
+  /// and the string `"abc"`.
   ///
   /// Throws: PlTermvDomainError for an index outside 0 .. arity() - 1;
   /// PlTypeError when the text has no form in the host's encoding.
