@@ -15,6 +15,8 @@
         package (see docs/package_format.md);
       - a loaded program cannot end the process with halt/0 or halt/1, nor
         end a thread of the host's with thread_exit/1.
+      - while the host has a message handler, the messages the engine
+        would print go to it (host_messages.pl).
 
     The compiled form is SWI-Prolog's own QLF of the source, made by
     loading the source with the engine's compiler: every directive takes
@@ -61,3 +63,4 @@
 :- include(environment/compiled_loading).
 :- include(environment/compiled_directives).
 :- include(environment/compiling).
+:- include(environment/host_messages).

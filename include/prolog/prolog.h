@@ -10,6 +10,7 @@
 #include <prolog/goal_query.h>
 #include <prolog/interpreter.h>
 #include <prolog/interrupt_handle.h>
+#include <prolog/messages.h>
 #include <prolog/query.h>
 #include <prolog/quoting.h>
 #include <prolog/term_kind.h>

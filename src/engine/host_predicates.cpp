@@ -2,6 +2,8 @@
 
 #include <SWI-Prolog.h>
 
+#include "bridge/encoding/text_conversion.h"
+#include "bridge/messages/host_messages.h"
 #include "engine/runtime_status.h"
 
 namespace prolog {
@@ -16,8 +18,26 @@ foreign_t host_thread() { return t_started_runtime || t_engine_holders > 0; }
 
 foreign_t host_shutting_down() { return runtime_status() == RuntimeStatus::shut_down; }
 
-bool register_predicate(const char* name, pl_function_t function) {
-  return PL_register_foreign_in_module(kEnvironmentModule, name, 0, function, 0) != 0;
+foreign_t handles_messages() { return host_handles_messages(); }
+
+// host_message(+Kind, +Text): hands a message to the host's handler; fails
+// when there is none, or the handler threw.
+foreign_t host_message(term_t kind, term_t text) {
+  static const atom_t error = PL_new_atom("error");
+  static const atom_t warning = PL_new_atom("warning");
+  atom_t name;
+  std::string message;
+  if (!PL_get_atom(kind, &name) || !get_host_text_lossy(text, CVT_STRING | CVT_ATOM, message)) {
+    return false;
+  }
+  const message_kind host_kind = name == error     ? message_kind::error
+                                 : name == warning ? message_kind::warning
+                                                   : message_kind::informational;
+  return deliver_host_message(host_kind, message);
+}
+
+bool register_predicate(const char* name, int arity, pl_function_t function) {
+  return PL_register_foreign_in_module(kEnvironmentModule, name, arity, function, 0) != 0;
 }
 
 }  // namespace
@@ -27,8 +47,12 @@ void mark_runtime_start_thread() { t_started_runtime = true; }
 void count_engine_holder(int change) { t_engine_holders += change; }
 
 bool register_host_predicates() {
-  return register_predicate("host_thread", reinterpret_cast<pl_function_t>(host_thread)) &&
-         register_predicate("host_shutting_down", reinterpret_cast<pl_function_t>(host_shutting_down));
+  return register_predicate("host_thread", 0, reinterpret_cast<pl_function_t>(host_thread)) &&
+         register_predicate("host_shutting_down", 0,
+                            reinterpret_cast<pl_function_t>(host_shutting_down)) &&
+         register_predicate("host_handles_messages", 0,
+                            reinterpret_cast<pl_function_t>(handles_messages)) &&
+         register_predicate("host_message", 2, reinterpret_cast<pl_function_t>(host_message));
 }
 
 }  // namespace prolog

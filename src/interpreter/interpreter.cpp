@@ -6,6 +6,7 @@
 #include "bridge/calls/goal_limit_scope.h"
 #include "bridge/calls/host_time_limit.h"
 #include "bridge/calls/predicate_names.h"
+#include "bridge/messages/host_messages.h"
 #include "interpreter/goal_runner.h"
 #include "interpreter/goal_text.h"
 #include "package/compiling/package_compiling.h"
@@ -84,7 +85,9 @@ bool CInterpreter::qcompile(const std::string& module, const std::string& file) 
 bool CInterpreter::qsave(const std::string& module, const std::string& file) {
   const GoalLimitScope limit(impl_->time_limit);
   require_file_name(file);
-  return impl_->call_with_atom_and_term(module, kQsaveProgramPredicate, file, kSaveOptions);
+  if (impl_->call_with_atom_and_term(module, kQsaveProgramPredicate, file, kSaveOptions)) return true;
+  report_false("qsave", "the saved state", file, "was not written: qsave_program/2 failed");
+  return false;
 }
 
 void CInterpreter::set_time_limit(std::chrono::milliseconds limit) {

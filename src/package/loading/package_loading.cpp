@@ -7,6 +7,7 @@
 #include "bridge/calls/file_names.h"
 #include "bridge/calls/frame_call.h"
 #include "bridge/calls/predicate_names.h"
+#include "bridge/messages/host_messages.h"
 #include "package/compiled/compiled_module.h"
 #include "package/format/format_step.h"
 #include "package/format/package_file.h"
@@ -65,19 +66,42 @@ namespace {
 // Loads compiled `contents` into `module` through a scratch file of this
 // load's own, as the program of `origin` (a package or a compiled file).
 bool load_compiled_contents(const std::string& module, std::string& contents,
-                            const std::string& origin, Checksum checksum) {
-  if (!place_in_module(contents, module, checksum)) return false;
+                            const std::string& origin, const char* what, Checksum checksum) {
+  if (!place_in_module(contents, module, checksum)) {
+    report_false("consult", what, origin,
+                 "is damaged, or cannot be placed in the module " + module);
+    return false;
+  }
   // The scratch file is a program about to be run, in a directory others
   // may write to: it is created new, under a name no other load uses,
   // never through a link, and readable by this user only.
   std::string scratch;
   FileDescriptor output = create_scratch_file(scratch);
-  if (!output.valid()) return false;
+  if (!output.valid()) {
+    report_false("consult", what, origin,
+                 "cannot be unpacked: no scratch file can be made in " + scratch_directory());
+    return false;
+  }
   const CScratchFileGuard guard(scratch);
   // An incomplete program (a full disk, an I/O error) is never consulted.
-  if (!output.write_all(contents) || !output.close()) return false;
+  if (!output.write_all(contents) || !output.close()) {
+    report_false("consult", what, origin, "cannot be unpacked: the scratch file " + scratch +
+                                              " cannot be written");
+    return false;
+  }
   contents = std::string();
-  return call_with_atoms(module, kLoadPackagePredicate, {scratch, origin});
+  if (call_with_atoms(module, kLoadPackagePredicate, {scratch, origin})) return true;
+  report_false("consult", what, origin, "was not loaded: its load failed");
+  return false;
+}
+
+// Why reading the package failed, for its message.
+std::string read_failure_reason(const std::string& failure, std::uint64_t limit) {
+  if (failure == "Contents too large.") {
+    return "is larger than the package limit (" + std::to_string(limit) + " bytes unpacked; " +
+           kContentsLimitVariable + " raises it)";
+  }
+  return format_failure_reason(failure);
 }
 
 }  // namespace
@@ -85,10 +109,14 @@ bool load_compiled_contents(const std::string& module, std::string& contents,
 bool consult_package(const std::string& module, const std::string& file) {
   const std::string package = unquoted_long_path(stem(file) + kPackageExtension);
   std::string contents;
-  if (!format_step_succeeds([&] { read_package(system_file_name(package), contents, contents_limit()); })) {
+  std::string failure;
+  const std::uint64_t limit = contents_limit();
+  if (!format_step_succeeds([&] { read_package(system_file_name(package), contents, limit); },
+                            failure)) {
+    report_false("consult", "the package", package, read_failure_reason(failure, limit));
     return false;
   }
-  return load_compiled_contents(module, contents, package, Checksum::checked_already);
+  return load_compiled_contents(module, contents, package, "the package", Checksum::checked_already);
 }
 
 bool consult_compiled_file(const std::string& module, const std::string& file) {
@@ -98,7 +126,7 @@ bool consult_compiled_file(const std::string& module, const std::string& file) {
   if (!read_whole_file(system_file_name(file), contents) || !is_placeable(contents)) {
     return call_with_atom(module, kConsultPredicate, file);
   }
-  return load_compiled_contents(module, contents, file, Checksum::required);
+  return load_compiled_contents(module, contents, file, "the compiled file", Checksum::required);
 }
 
 }  // namespace prolog
