@@ -8,7 +8,7 @@
 /// @code
 ///   int main() {
 ///     prolog::CBasePrologEngine runtime("/usr/share/prolog-embed/default.state");
-///     prolog::CPrologEngine engine("");   // also fine on the main thread
+///     prolog::CPrologEngine engine;   // also fine on the main thread
 ///     ...
 ///   }
 /// @endcode
@@ -16,7 +16,9 @@
 #ifndef PROLOG_ENGINE_H
 #define PROLOG_ENGINE_H
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include <boost/filesystem/path.hpp>
 
@@ -49,6 +51,18 @@ class PROLOG_EMBED_API CBasePrologEngine {
   /// the process. In UTF-8 the engine also reads the sources it loads as
   /// UTF-8 (its flag encoding is utf8).
   CBasePrologEngine(const boost::filesystem::path& state, text_encoding encoding);
+  /// The same for a path of the standard library.
+  explicit CBasePrologEngine(const std::filesystem::path& state);
+  /// The same for a path of the standard library, in `encoding`.
+  CBasePrologEngine(const std::filesystem::path& state, text_encoding encoding);
+  /// The same for a path given as text, which either path type would take.
+  explicit CBasePrologEngine(const std::string& state);
+  /// The same for a path given as text, in `encoding`.
+  CBasePrologEngine(const std::string& state, text_encoding encoding);
+  /// The same for a path given as a C string.
+  explicit CBasePrologEngine(const char* state);
+  /// The same for a path given as a C string, in `encoding`.
+  CBasePrologEngine(const char* state, text_encoding encoding);
   ~CBasePrologEngine();
 
   CBasePrologEngine(const CBasePrologEngine&) = delete;
@@ -74,8 +88,16 @@ class PROLOG_EMBED_API CBasePrologEngine {
 /// attach an engine; the object is then not constructed.
 class PROLOG_EMBED_API CPrologEngine {
  public:
+  /// Attaches an engine to the calling thread.
+  CPrologEngine();
   /// The path is accepted for compatibility and not used.
   explicit CPrologEngine(const boost::filesystem::path& unused);
+  /// The path is accepted for compatibility and not used.
+  explicit CPrologEngine(const std::filesystem::path& unused);
+  /// The text is accepted for compatibility and not used.
+  explicit CPrologEngine(const std::string& unused);
+  /// The text is accepted for compatibility and not used.
+  explicit CPrologEngine(const char* unused);
   ~CPrologEngine();
 
   CPrologEngine(const CPrologEngine&) = delete;

@@ -112,7 +112,25 @@ CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state)
     : CBasePrologEngine(state, text_encoding::latin1) {}
 
 CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state,
-                                     text_encoding encoding) {
+                                     text_encoding encoding)
+    : CBasePrologEngine(state.string(), encoding) {}
+
+CBasePrologEngine::CBasePrologEngine(const std::filesystem::path& state)
+    : CBasePrologEngine(state.string(), text_encoding::latin1) {}
+
+CBasePrologEngine::CBasePrologEngine(const std::filesystem::path& state, text_encoding encoding)
+    : CBasePrologEngine(state.string(), encoding) {}
+
+CBasePrologEngine::CBasePrologEngine(const std::string& state)
+    : CBasePrologEngine(state, text_encoding::latin1) {}
+
+CBasePrologEngine::CBasePrologEngine(const char* state)
+    : CBasePrologEngine(std::string(state ? state : ""), text_encoding::latin1) {}
+
+CBasePrologEngine::CBasePrologEngine(const char* state, text_encoding encoding)
+    : CBasePrologEngine(std::string(state ? state : ""), encoding) {}
+
+CBasePrologEngine::CBasePrologEngine(const std::string& text, text_encoding encoding) {
   switch (claim_runtime_start()) {
     case RuntimeStatus::never_started:
       break;
@@ -125,7 +143,6 @@ CBasePrologEngine::CBasePrologEngine(const boost::filesystem::path& state,
     settle_runtime_start(RuntimeStatus::never_started);
     throw PlError("the Prolog runtime is already running in this process");
   }
-  const std::string& text = state.string();
   // SWI-Prolog aborts the process on a state it cannot use, or a path it
   // cannot decode, instead of failing, so such a start never reaches it.
   const StateProblem problem = saved_state_problem(text);

@@ -55,7 +55,15 @@ class PROLOG_EMBED_LOCAL CPrologEngine::Impl {
   bool attached_ = false;
 };
 
-CPrologEngine::CPrologEngine(const boost::filesystem::path&) : impl_(new Impl) {}
+CPrologEngine::CPrologEngine() : impl_(new Impl) {}
+
+CPrologEngine::CPrologEngine(const boost::filesystem::path&) : CPrologEngine() {}
+
+CPrologEngine::CPrologEngine(const std::filesystem::path&) : CPrologEngine() {}
+
+CPrologEngine::CPrologEngine(const std::string&) : CPrologEngine() {}
+
+CPrologEngine::CPrologEngine(const char*) : CPrologEngine() {}
 
 CPrologEngine::~CPrologEngine() = default;
 

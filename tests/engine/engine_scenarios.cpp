@@ -8,6 +8,7 @@
 #include <SWI-Prolog.h>
 
 #include <atomic>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -196,12 +197,30 @@ int exit_after_garbage(const std::string& state, const std::string& program) {
   return prolog.query("m", "make_garbage", {}) ? 0 : 1;
 }
 
+// Starts from a path of the standard library and attaches a thread with the
+// default constructor.
+int start_from_standard_path(const std::string& state) {
+  try {
+    prolog::CBasePrologEngine runtime{std::filesystem::path(state)};
+    bool attached = false;
+    std::thread([&] {
+      prolog::CPrologEngine engine;
+      attached = c_api_goal_works();
+    }).join();
+    std::cout << (attached ? "started and attached\n" : "not attached\n");
+  } catch (const PlError& error) {
+    return report(error);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string scenario = args.empty() ? "" : args[0];
   if (scenario == "start" && args.size() == 2) return start(args[1]);
+  if (scenario == "start-standard-path" && args.size() == 2) return start_from_standard_path(args[1]);
   if (scenario == "start-after-failure" && args.size() == 3) return start_after_failure(args[1], args[2]);
   if (scenario == "start-twice" && args.size() == 2) return start_twice(args[1]);
   if (scenario == "restart" && args.size() == 2) return restart(args[1]);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <type_traits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +16,8 @@
 
 #include "support/child_process.h"
 #include "support/temporary_directory.h"
+
+#include <prolog/engine.h>
 
 namespace {
 
@@ -66,6 +71,26 @@ TEST(EngineStartTest, PassesAPathWithBlanksAndNonAsciiBytesUnchanged) {
   ChildResult result = scenario({"start", state}, kUtf8Locale);
   expect_clean_exit(result);
   EXPECT_EQ(result.output, "started\nshut down\n");
+}
+
+// The constructors take the standard library's paths beside Boost's, and
+// texts without ambiguity; a thread's engine needs no argument.
+static_assert(std::is_constructible<prolog::CBasePrologEngine, const char*>::value, "");
+static_assert(std::is_constructible<prolog::CBasePrologEngine, std::string>::value, "");
+static_assert(std::is_constructible<prolog::CBasePrologEngine, std::filesystem::path>::value, "");
+static_assert(std::is_constructible<prolog::CBasePrologEngine, boost::filesystem::path>::value, "");
+static_assert(std::is_constructible<prolog::CBasePrologEngine, std::filesystem::path,
+                                    prolog::text_encoding>::value, "");
+static_assert(std::is_default_constructible<prolog::CPrologEngine>::value, "");
+static_assert(std::is_constructible<prolog::CPrologEngine, const char*>::value, "");
+static_assert(std::is_constructible<prolog::CPrologEngine, std::filesystem::path>::value, "");
+
+TEST(EngineStartTest, StartsFromAStandardPathAndAttachesWithoutAnArgument) {
+  TemporaryDirectory directory;
+  const std::string state = copy_of_state(directory, "\xC3\xA9tat copy.state");
+  ChildResult result = scenario({"start-standard-path", state}, kUtf8Locale);
+  expect_clean_exit(result);
+  EXPECT_EQ(result.output, "started and attached\n");
 }
 
 // The runtime decodes its start-up arguments with the environment's locale
