@@ -12,19 +12,23 @@
 namespace prolog {
 
 void load_time_limit_messages() {
+  // Set once the load has succeeded: a load that failed is tried again by
+  // the next limit. Threads that meet it unset at once may each load; the
+  // engine loads the library once.
   static std::atomic<bool> loaded{false};
-  if (loaded.load() || !attached_engine()) return;
-  loaded.store(true);
+  if (loaded.load(std::memory_order_acquire) || !attached_engine()) return;
   try {
-    run_in_frame([](RaisedException& raised) {
+    const bool found = run_in_frame([](RaisedException& raised) {
       static const char kUseModule[] = "use_module";
       term_t library = read_term_text("library(time)");
       return call_first_solution(
           cached_predicate("prolog_embed_limits", kUseModule, sizeof kUseModule - 1, 1), library,
           raised);
     });
+    if (found) loaded.store(true, std::memory_order_release);
   } catch (const std::exception&) {
-    // The limits work without the message; it then reads as unknown.
+    // The limits work without the message; until a load succeeds it reads
+    // as unknown.
   }
 }
 
