@@ -42,12 +42,14 @@ embed_directives(Term, Term).
 
 %   Libraries add their own expansions of directives to this hook (such as
 %   arithmetic_function/1 and setting/4); those come first, and the
-%   directives they give are embedded in turn.
+%   directives they give are embedded in turn. An expansion that raises an
+%   error raises it here too: the loader reports it and skips the
+%   directive, as it does when it calls that expansion itself.
 
 expanded_by_another_hook(Term, Expanded) :-
     clause(system:term_expansion(Term, Expanded), Body, Ref),
     \+ clause_property(Ref, module(prolog_embed_environment)),
-    catch(Body, _, fail),
+    call(Body),
     !.
 
 %   The engine's QLF loader adds the first clause of a predicate that the

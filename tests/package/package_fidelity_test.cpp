@@ -134,6 +134,15 @@ TEST_F(PackageFidelityTest, ExpansionsAndLibraries) {
          ":- use_module(library(dcg/basics)).\n"
          "blanks --> [own].\nblanks --> [].\n"}},
        "phrase(blanks, [own]), phrase(dcg_basics:blanks, `  `), R = both", "[both]"},
+      // A load reports the error of an expansion and skips the directive;
+      // compiling tried the next expansion instead, which ran it.
+      {"a library's expansion of a directive that raises an error",
+       {{"main.p", ":- use_module(shouting).\n:- shout(good).\n:- shout(bad).\n"},
+        {"shouting.pl",
+         ":- module(shouting, []).\n:- multifile system:term_expansion/2.\n"
+         "system:term_expansion((:- shout(X)), _) :- X == bad, throw(error(domain_error(quiet, X), _)).\n"
+         "system:term_expansion((:- shout(X)), (:- assertz(said(X)))).\n"}},
+       "findall(X, catch(said(X), _, fail), R)", "[[good]]"},
   });
 }
 
