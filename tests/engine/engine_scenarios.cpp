@@ -7,6 +7,11 @@
 
 #include <SWI-Prolog.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <iostream>
@@ -46,6 +51,28 @@ int start(const std::string& state) {
   }
   std::cout << "shut down\n";
   return 0;
+}
+
+// As start, but as the unprivileged user nobody when run as root, who reads
+// only what others may read (root reads every file). Exit status 4: the
+// rights could not be given up.
+int start_unprivileged(const std::string& state) {
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+      std::cout << "no user nobody\n";
+      return 4;
+    }
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+        ::setuid(nobody->pw_uid) != 0) {
+      std::cout << "cannot become nobody\n";
+      return 4;
+    }
+    // A change of user leaves the process undumpable, and then a leak
+    // checker could not stop its threads at exit.
+    ::prctl(PR_SET_DUMPABLE, 1);
+  }
+  return start(state);
 }
 
 int start_after_failure(const std::string& bad, const std::string& good) {
@@ -221,6 +248,7 @@ int main(int argc, char** argv) {
   const std::string scenario = args.empty() ? "" : args[0];
   if (scenario == "start" && args.size() == 2) return start(args[1]);
   if (scenario == "start-standard-path" && args.size() == 2) return start_from_standard_path(args[1]);
+  if (scenario == "start-unprivileged" && args.size() == 2) return start_unprivileged(args[1]);
   if (scenario == "start-after-failure" && args.size() == 3) return start_after_failure(args[1], args[2]);
   if (scenario == "start-twice" && args.size() == 2) return start_twice(args[1]);
   if (scenario == "restart" && args.size() == 2) return restart(args[1]);

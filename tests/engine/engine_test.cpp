@@ -143,13 +143,18 @@ TEST(EngineStartTest, RefusesStatesItCannotUseWithoutEndingTheProcess) {
   }
 }
 
+// Root reads every file, so the scenario gives up root's rights first: the
+// state is a file that user may find but not read.
 TEST(EngineStartTest, SaysWhenTheStateCannotBeRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   TemporaryDirectory directory;
   const std::string state = copy_of_state(directory, "locked.state");
+  for (const std::string& folder : {directory.path(), directory.file("dir with blanks")}) {
+    ASSERT_EQ(::chmod(folder.c_str(), 0711), 0);
+  }
   ASSERT_EQ(::chmod(state.c_str(), 0), 0);
-  ChildResult result = scenario({"start", state});
-  EXPECT_EQ(result.output, refusal(state, "cannot be read"));
+  ChildResult result = scenario({"start-unprivileged", state});
+  if (result.output == "no user nobody\n") GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(result.output, refusal(state, "cannot be read")) << result.errors;
 }
 
 TEST(EngineStartTest, StartsAfterARefusedState) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "support/interpreter_fixture.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -90,12 +91,11 @@ TEST_F(InterpreterTest, ArgumentTextsCannotChangeTheGoal) {
   EXPECT_THROW(prolog.retractall(module, "keep", {"_) , retractall(keep(_)"}, 1), prolog::exception);
   EXPECT_TRUE(holds("keep(1)")) << "nothing was retracted";
 
-  try {
-    prolog.assertz(module, "p", {"a) :- shell(x), p(b"});
-  } catch (const prolog::exception& error) {
-    EXPECT_THAT(error.what(), HasSubstr("p/1"));
-    EXPECT_THAT(error.what(), HasSubstr("p(a) :- shell(x), p(b)"));
-  }
+  // The refusal names the predicate and the text as the reader saw it.
+  const std::string refusal =
+      prolog_test::thrown_message([&] { prolog.assertz(module, "p", {"a) :- shell(x), p(b"}); });
+  EXPECT_THAT(refusal, HasSubstr("p/1"));
+  EXPECT_THAT(refusal, HasSubstr("p(a) :- shell(x), p(b)"));
 }
 
 TEST_F(InterpreterTest, RetractallRemovesTheClausesMatchingThePattern) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "support/interpreter_fixture.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -120,23 +121,23 @@ TEST_F(TermsTest, AnIndexOutsideTheVectorIsADomainError) {
   EXPECT_THROW(none[0], PlTermvDomainError);
 }
 
+// 100,000 levels: a walk of the leaves that recursed would overflow the C
+// stack, and the text is the one leaf.
 TEST_F(TermsTest, ADeeplyNestedCompoundRendersWithoutRecursion) {
   prolog::CQuery query("deep(T)", module);
   auto it = query.begin();
-  try {
-    EXPECT_EQ((*it)[0], "leaf");
-  } catch (PlException&) {
-    // Refusing is fine; ending the process is not.
-  }
+  ASSERT_NE(it, query.end());
+  EXPECT_EQ(prolog_test::thrown_message<PlException>([&] { (*it)[0]; }), prolog_test::kNoException);
+  EXPECT_EQ((*it)[0], "leaf");
 }
 
+// A walk of a cyclic term's leaves would never end: it is written instead.
 TEST_F(TermsTest, ACyclicTermKeepsItsWrittenText) {
   prolog::CQuery query("cyclic(X)", module);
   auto it = query.begin();
-  try {
-    EXPECT_THAT((*it)[0], StartsWith("@"));
-  } catch (PlException&) {
-  }
+  ASSERT_NE(it, query.end());
+  EXPECT_EQ(prolog_test::thrown_message<PlException>([&] { (*it)[0]; }), prolog_test::kNoException);
+  EXPECT_EQ((*it)[0], "@(S_1,[S_1=f(S_1)])");  // as write/1 writes it
 }
 
 TEST_F(TermsTest, AVectorOfTheHostsOwnIsUsableWithTheEngine) {
