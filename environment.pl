@@ -11,8 +11,9 @@
         exactly that file, as a compiled program;
       - qcompile/1 of a source S leaves the compiled program in S.iq,
         beside S;
-      - prolog_embed_load_package/2 loads the unpacked contents of a
-        package (see docs/package_format.md);
+      - prolog_embed_load_package/4 loads a compiled program that the
+        library read, checked and placed, from a stream (see
+        docs/package_format.md);
       - a loaded program cannot end the process with halt/0 or halt/1, nor
         end a thread of the host's with thread_exit/1.
       - while the host has a message handler, the messages the engine
@@ -41,11 +42,10 @@
         the module it was compiled in, and each predicate a clause calls
         with its module. Directives are compiled as calls of
         '$prolog_embed_directive'/1, which runs the goal in the module
-        being loaded into; a non-module program is compiled in a module of
-        a fixed name, which the library replaces by the module loaded into
-        before loading (the header then says non_module(placed); see
-        compile_module/1); a program's own consult of such a file is
-        placed here, in a copy (placed_copy/4).
+        being loaded into; a non-module program loaded into another module
+        than the one it was compiled in is placed there by the library
+        before the engine reads it (open_compiled_file/5, the library's
+        own; see docs/package_format.md).
 
     Compiled files in the canonical text form of earlier versions (they
     start with ":- encoding(utf8).") still load as the text they are.

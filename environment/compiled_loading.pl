@@ -36,7 +36,7 @@ user:prolog_load_file(Module:Spec, Options) :-
     !,
     (   absolute_file_name(Spec, Path,
                            [ access(read), file_errors(fail) ])
-    ->  load_compiled_file(Module, Path, Path, required, Options)
+    ->  load_compiled_file(Module, Path, Options)
     ;   throw(error(existence_error(source_sink, Spec), _))
     ).
 
@@ -46,26 +46,21 @@ compiled_file_name(Spec) :-
     ),
     file_name_extension(_, iq, Spec).
 
-%!  prolog_embed_load_package(:File, +Package) is det.
-%
-%   Loads the compiled program in File, the unpacked contents of the
-%   package Package, into the calling module, as the program of Package.
+%   open_compiled_file/5 is the library's own (a foreign predicate): it
+%   reads the compiled file and refuses it before the engine sees any of it
+%   when its QLF is not as long as its header says, does not have the
+%   CRC-32 its header states, was written for another QLF version, or is
+%   not the kind of program from the source its header names (the engine
+%   ends the process on many a QLF it cannot read); it places a non-module
+%   program compiled in another module in Module; and it gives a stream
+%   over the program to load, with its kind (module(Name), non_module, or
+%   text for the text form of earlier versions) and source.
 
-:- meta_predicate user:prolog_embed_load_package(:, +).
-
-user:prolog_embed_load_package(Module:File, Package) :-
-    absolute_file_name(Package, Origin),
-    load_compiled_file(Module, File, Origin, checked_already, []).
-
-%   Checksum is required for a compiled file the host or a program names,
-%   and checked_already for the library's own files: contents unpacked from
-%   a package (which has a checksum of its own) or placed in a module here.
-
-load_compiled_file(Module, Path, Origin, Checksum, Options) :-
+load_compiled_file(Module, Path, Options) :-
     must_be_regular_file(Path),
     setup_call_cleanup(
-        open(Path, read, In, [type(binary)]),
-        load_compiled_stream(Module, Path, In, Origin, Checksum, Options),
+        open_compiled_file(Path, Module, In, Kind, Source),
+        load_compiled_stream(Module, In, Kind, Source, Path, file, Options),
         close(In)).
 
 must_be_regular_file(Path) :-
@@ -75,113 +70,37 @@ must_be_regular_file(Path) :-
                     context(_, 'Not a regular file')))
     ).
 
-load_compiled_stream(Module, Path, In, Origin, Checksum, Options) :-
-    (   peek_string(In, 21, Start),
-        string_concat("prolog_embed_package(", _, Start)
-    ->  read_line_to_string(In, Line),
-        compiled_header(Line, Path, In, Checksum, Kind, Source),
-        load_qlf_stream(Module, In, Kind, Source, Origin, Options)
-    ;   set_stream(In, type(text)),
-        text_form_id(Module, Path, Origin, Id),
-        with_mutex(Id, load_files(Module:Id, [stream(In)|Options]))
-    ).
+%!  prolog_embed_load_package(:In, +Kind, +Source, +Origin) is det.
+%
+%   Loads the compiled program that the library has read from the package
+%   or compiled file Origin, checked and placed in the calling module, from
+%   the stream In, which it closes.
 
-%   The engine ends the process on many a QLF file it cannot read, so a
-%   compiled file whose QLF is not as long as its header says (cut short,
-%   or grown), or (where a checksum is required) does not have the CRC-32
-%   that its header states, is refused before the engine sees it. The
-%   library's own files state no checksum (see stated_form/5).
+:- meta_predicate user:prolog_embed_load_package(:, +, +, +).
 
-compiled_header(Line, Path, In, Checksum, Kind, Source) :-
-    (   catch(term_string(Header, Line), _, fail),
-        stated_form(Header, Kind, Source, Size, Stated),
-        atom(Source),
-        integer(Size),
-        byte_count(In, Start),
-        size_file(Path, FileSize),
-        FileSize - Start =:= Size,
-        checksum_matches(Checksum, Stated, Path, Start)
-    ->  true
-    ;   throw(error(permission_error(load, compiled_program, Path),
-                    context(_, 'Damaged compiled program')))
-    ).
+user:prolog_embed_load_package(Module:In, Kind, Source, Origin) :-
+    load_package(Module, In, Kind, Source, Origin).
 
-stated_form(prolog_embed_package(Kind, Source, Size, Checksum),
-            Kind, Source, Size, Checksum).
-stated_form(prolog_embed_package(Kind, Source, Size),
-            Kind, Source, Size, none).
+load_package(Module, In, Kind, Source, Origin) :-
+    setup_call_cleanup(
+        absolute_file_name(Origin, Path),
+        load_compiled_stream(Module, In, Kind, Source, Path, package, []),
+        close(In)).
 
-%   compiled_checksum/3 is the library's own (a foreign predicate): the
-%   CRC-32 of the bytes of a file from an offset to its end.
-
-checksum_matches(checked_already, _, _, _).
-checksum_matches(required, Stated, Path, Start) :-
-    integer(Stated),
-    compiled_checksum(Path, Start, Stated).
+load_compiled_stream(Module, In, text, _, Origin, From, Options) :-
+    !,
+    set_stream(In, type(text)),
+    text_form_id(From, Module, Origin, Id),
+    with_mutex(Id, load_files(Module:Id, [stream(In)|Options])).
+load_compiled_stream(Module, In, Kind, Source, Origin, _, Options) :-
+    load_qlf_stream(Module, In, Kind, Source, Origin, Options).
 
 %   A compiled file in the text form is its own identity; unpacked from a
-%   package, it is the package's in each module, never the scratch file's.
+%   package, it is the package's in each module.
 
-text_form_id(_, Path, Path, Path) :-
-    !.
-text_form_id(Module, _, Origin, Id) :-
+text_form_id(file, _, Path, Path).
+text_form_id(package, Module, Origin, Id) :-
     directory_file_path(Origin, Module, Id).
-
-%   A compiled non-module program that the host did not place in its
-%   module (a program's own consult of an S.iq file) is placed here, in a
-%   copy: its QLF names the module it was compiled in once, as one atom
-%   record (tag 3, the length as the engine's variable-length number, the
-%   characters), which is replaced by the record of Module. See
-%   src/package/compiled/compiled_module.cpp, which does the same for the host.
-
-placed_copy(Module, In, Source, Copy) :-
-    atom_codes(Module, Codes),
-    (   Codes \== [],
-        forall(member(C, Codes), C =< 0xFF)
-    ->  true
-    ;   throw(error(permission_error(load, compiled_program, Source),
-                    context(_, 'Module name beyond Latin-1')))
-    ),
-    read_string(In, _, Qlf),
-    compile_module(CompileModule),
-    atom_record(CompileModule, Record),
-    atom_record(Module, Placed),
-    (   sub_string(Qlf, Before, _, After, Record)
-    ->  sub_string(Qlf, 0, Before, _, Head),
-        sub_string(Qlf, _, After, 0, Tail),
-        atomics_to_string([Head, Placed, Tail], Placed_Qlf)
-    ;   Placed_Qlf = Qlf
-    ),
-    !,
-    string_length(Placed_Qlf, Size),
-    tmp_file_stream(octet, Copy, Out),
-    call_cleanup(
-        ( write_term(Out, prolog_embed_package(non_module(placed), Source, Size),
-                     [ quoted(true), quote_non_ascii(true), ignore_ops(true),
-                       fullstop(true), nl(true) ]),
-          write(Out, Placed_Qlf)
-        ),
-        close(Out)).
-
-atom_record(Atom, Record) :-
-    atom_codes(Atom, Codes),
-    length(Codes, Length),
-    Shifted is Length << 1,
-    number_codes_qlf(Shifted, NumberCodes),
-    append([[3], NumberCodes, Codes], RecordCodes),
-    string_codes(Record, RecordCodes).
-
-%   Groups of seven bits, low group first; the last byte has its top bit
-%   set.
-
-number_codes_qlf(N, [C]) :-
-    N < 0x80,
-    !,
-    C is 0x80 \/ N.
-number_codes_qlf(N, [C|Cs]) :-
-    C is N /\ 0x7F,
-    N1 is N >> 7,
-    number_codes_qlf(N1, Cs).
 
 %   The QLF loader names the loaded source after the directory of the name
 %   it is loaded under: a source compiled in directory D and loaded under
@@ -189,11 +108,6 @@ number_codes_qlf(N, [C|Cs]) :-
 %   stream under one name at once crash the engine, so loads of one name
 %   take turns (a mutex of that name).
 
-load_qlf_stream(Module, In, non_module, Source, Origin, Options) :-
-    !,
-    placed_copy(Module, In, Source, Copy),
-    call_cleanup(load_compiled_file(Module, Copy, Origin, checked_already, Options),
-                 remove_quietly(Copy)).
 load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
     file_directory_name(Source, SourceDir),
     file_base_name(Source, Base),

@@ -160,19 +160,20 @@ class FileSizeLimit {
   void (*old_handler_)(int);
 };
 
-TEST_F(PackagedProgramsTest, AnIncompletelyWrittenScratchFileIsNotConsulted) {
+// The engine reads a package's program from memory: a disk without room
+// for the unpacked program (only for the package) does not stop the load,
+// and nothing is written.
+TEST_F(PackagedProgramsTest, ALoadNeedsNoRoomOnDiskForTheUnpackedProgram) {
   std::string source;
   for (int i = 0; i < 6000; ++i) source += "colour(c" + std::to_string(i % 10) + ").\n";
   compile(source);
-  // Room for the package, not for its contents.
   const std::size_t room = read_file(program("rules.p.iq")).size() / 2;
   ASSERT_LT(read_file(program("rules.p.biq")).size(), room);
-  ASSERT_TRUE(prolog_.assertz(module_, "colour", {"none"}));
   {
     const FileSizeLimit limit(room);
-    EXPECT_FALSE(prolog_.consult(module_, program("rules.p.biq")));
+    EXPECT_TRUE(prolog_.consult(module_, program("rules.p.biq")));
   }
-  EXPECT_FALSE(has_colour(module_, "c0"));
+  EXPECT_TRUE(has_colour(module_, "c0"));
   EXPECT_TRUE(scratch_is_empty());
 }
 

@@ -7,29 +7,24 @@
 #include "bridge/calls/file_names.h"
 #include "bridge/calls/frame_call.h"
 #include "bridge/calls/predicate_names.h"
+#include "bridge/calls/first_solution.h"
+#include "bridge/encoding/text_encoding.h"
+#include "bridge/errors/engine_errors.h"
+#include "bridge/handles/handle_cache.h"
+#include "package/compiled/compiled_form.h"
+#include "package/loading/compiled_program.h"
 #include "bridge/messages/host_messages.h"
-#include "package/compiled/compiled_module.h"
 #include "package/format/format_step.h"
 #include "package/format/package_file.h"
 #include "package/names/name_parts.h"
 #include "package/names/package_extensions.h"
 #include "package/names/path_forms.h"
 #include "package/scratch/scratch_directory.h"
-#include "package/scratch/scratch_file_guard.h"
-#include "package/scratch/scratch_file_name.h"
 #include "package/scratch/stale_files.h"
-#include "platform/exclusive_file.h"
 #include "platform/whole_file.h"
 
 namespace prolog {
 namespace {
-
-// The unpacked program is readable by this user only.
-constexpr mode_t kScratchFileMode = 0600;
-
-// Names tried for one scratch file before the load gives up; only
-// leftovers of earlier processes with this process's id can take them.
-constexpr int kScratchNameAttempts = 64;
 
 // Unpacked contents beyond this many bytes are refused unless the host
 // raises the limit in the environment variable below: a small package can
@@ -46,53 +41,69 @@ std::uint64_t contents_limit() {
   return limit;
 }
 
-// Creates a new scratch file of this load's own and names it in `scratch`.
-FileDescriptor create_scratch_file(std::string& scratch) {
-  const std::string directory = scratch_directory();
-  remove_stale_scratch_files(directory);
-  for (int attempt = 0; attempt < kScratchNameAttempts; ++attempt) {
-    scratch = scratch_file_name(directory);
-    FileDescriptor file = create_exclusive(scratch, kScratchFileMode);
-    if (file.valid()) return file;
-  }
-  scratch.clear();
-  return FileDescriptor();
-}
-
 }  // namespace
 
 namespace {
 
-// Loads compiled `contents` into `module` through a scratch file of this
-// load's own, as the program of `origin` (a package or a compiled file).
-bool load_compiled_contents(const std::string& module, std::string& contents,
-                            const std::string& origin, const char* what, Checksum checksum) {
-  if (!place_in_module(contents, module, checksum)) {
-    report_false("consult", what, origin,
-                 "is damaged, or cannot be placed in the module " + module);
+// The engine's 8-bit name of the atom that the host text `module` names:
+// the text itself when host texts are Latin-1; the Latin-1 form of UTF-8
+// text whose characters all have one. False for an empty name, and for
+// one with characters beyond Latin-1, in which no program is placed.
+bool engine_latin1_name(const std::string& module, std::string& name) {
+  if (module.empty()) return false;
+  if (host_text_is_latin1()) {
+    name = module;
+    return true;
+  }
+  name.clear();
+  for (std::size_t i = 0; i < module.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(module[i]);
+    if (byte < 0x80) {
+      name.push_back(static_cast<char>(byte));
+    } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < module.size() &&
+               (static_cast<unsigned char>(module[i + 1]) & 0xC0) == 0x80) {
+      name.push_back(static_cast<char>(((byte & 0x1F) << 6) | (static_cast<unsigned char>(module[++i]) & 0x3F)));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Loads the compiled `contents` into `module` as the program of `origin`
+// (a package or a compiled file): the engine reads them from memory, once
+// they are checked and placed in the module. False, with nothing loaded,
+// when they are damaged; an intact program that cannot be loaded here is
+// refused with prolog::exception.
+bool load_compiled_contents(const std::string& module, std::string&& contents, const std::string& origin,
+                            const char* what, ChecksumRule rule) {
+  std::string name;
+  if (!engine_latin1_name(module, name)) {
+    report_false("consult", what, origin, "cannot be placed in the module " + module +
+                                              ", whose name has characters beyond Latin-1");
     return false;
   }
-  // The scratch file is a program about to be run, in a directory others
-  // may write to: it is created new, under a name no other load uses,
-  // never through a link, and readable by this user only.
-  std::string scratch;
-  FileDescriptor output = create_scratch_file(scratch);
-  if (!output.valid()) {
-    report_false("consult", what, origin,
-                 "cannot be unpacked: no scratch file can be made in " + scratch_directory());
-    return false;
-  }
-  const CScratchFileGuard guard(scratch);
-  // An incomplete program (a full disk, an I/O error) is never consulted.
-  if (!output.write_all(contents) || !output.close()) {
-    report_false("consult", what, origin, "cannot be unpacked: the scratch file " + scratch +
-                                              " cannot be written");
-    return false;
-  }
-  contents = std::string();
-  if (call_with_atoms(module, kLoadPackagePredicate, {scratch, origin})) return true;
-  report_false("consult", what, origin, "was not loaded: its load failed");
-  return false;
+  bool damaged = false;
+  const bool loaded = run_in_frame([&](RaisedException& raised) {
+    const term_t arguments = new_term_refs(4);
+    try {
+      if (!unify_compiled_program(std::move(contents), name, rule, arguments, arguments + 1, arguments + 2)) {
+        raise_pending_exception();
+      }
+    } catch (const CompiledFormError& refused) {
+      if (refused.damaged()) {
+        report_false("consult", what, origin, std::string("is damaged: ") + refused.what());
+        damaged = true;
+        return false;
+      }
+      raise_refusal(origin, refused.what());
+      raise_pending_exception();
+    }
+    put_cached_atom(arguments + 3, origin);
+    return call_first_solution(cached_predicate(module, kLoadPackagePredicate, 4), arguments, raised);
+  });
+  if (!loaded && !damaged) report_false("consult", what, origin, "was not loaded: its load failed");
+  return loaded;
 }
 
 // Why reading the package failed, for its message.
@@ -108,6 +119,9 @@ std::string read_failure_reason(const std::string& failure, std::uint64_t limit)
 
 bool consult_package(const std::string& module, const std::string& file) {
   const std::string package = unquoted_long_path(stem(file) + kPackageExtension);
+  // Loads of earlier versions wrote scratch files; those of killed loads
+  // are swept once per directory.
+  remove_stale_scratch_files(scratch_directory());
   std::string contents;
   std::string failure;
   const std::uint64_t limit = contents_limit();
@@ -116,17 +130,17 @@ bool consult_package(const std::string& module, const std::string& file) {
     report_false("consult", "the package", package, read_failure_reason(failure, limit));
     return false;
   }
-  return load_compiled_contents(module, contents, package, "the package", Checksum::checked_already);
+  return load_compiled_contents(module, std::move(contents), package, "the package", ChecksumRule::if_stated);
 }
 
 bool consult_compiled_file(const std::string& module, const std::string& file) {
   // What is not a readable regular file, and compiled files in the text
   // form of earlier versions, go to consult/1, which reports or loads them.
   std::string contents;
-  if (!read_whole_file(system_file_name(file), contents) || !is_placeable(contents)) {
+  if (!read_whole_file(system_file_name(file), contents) || !has_compiled_header(contents)) {
     return call_with_atom(module, kConsultPredicate, file);
   }
-  return load_compiled_contents(module, contents, file, "the compiled file", Checksum::required);
+  return load_compiled_contents(module, std::move(contents), file, "the compiled file", ChecksumRule::required);
 }
 
 }  // namespace prolog

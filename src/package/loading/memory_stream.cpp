@@ -1,0 +1,81 @@
+#include "package/loading/memory_stream.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace prolog {
+namespace {
+
+// The bytes and how far the engine has read them.
+struct MemorySource {
+  std::string bytes;
+  std::size_t next = 0;
+  std::size_t released = 0;  // bytes before this are given back already
+};
+
+// Gives the whole pages of `source` that lie before its read position back
+// to the system; their bytes are not read again. Done in steps of a few
+// megabytes, so that the calls stay rare.
+void release_read_pages(MemorySource& source) {
+  constexpr std::size_t kStep = std::size_t{4} << 20;
+  if (source.next - source.released < kStep) return;
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<std::uintptr_t>(source.bytes.data());
+  const std::uintptr_t from = (base + source.released + page - 1) / page * page;
+  const std::uintptr_t to = (base + source.next) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  source.released = source.next;
+}
+
+ssize_t read_memory(void* handle, char* buffer, std::size_t size) {
+  auto& source = *static_cast<MemorySource*>(handle);
+  const std::size_t count = std::min(size, source.bytes.size() - source.next);
+  std::memcpy(buffer, source.bytes.data() + source.next, count);
+  source.next += count;
+  release_read_pages(source);
+  return static_cast<ssize_t>(count);
+}
+
+int close_memory(void* handle) {
+  delete static_cast<MemorySource*>(handle);
+  return 0;
+}
+
+IOFUNCTIONS memory_functions = {read_memory, nullptr, nullptr, close_memory, nullptr, nullptr};
+
+}  // namespace
+
+IOSTREAM* open_memory_stream(std::string&& bytes, std::size_t offset) {
+  auto* source = new (std::nothrow) MemorySource{std::move(bytes), 0, 0};
+  if (source == nullptr) return nullptr;
+  source->next = std::min(offset, source->bytes.size());
+  source->released = source->next;
+  IOSTREAM* stream = Snew(source, SIO_INPUT | SIO_FBUF | SIO_RECORDPOS, &memory_functions);
+  if (stream == nullptr) delete source;
+  return stream;
+}
+
+bool take_memory_stream_bytes(IOSTREAM* stream, std::string& bytes) {
+  if (stream == nullptr || stream->functions != &memory_functions) return false;
+  auto& source = *static_cast<MemorySource*>(stream->handle);
+  // What the stream has buffered but not handed out yet comes first.
+  const std::size_t buffered = static_cast<std::size_t>(stream->limitp - stream->bufp);
+  if (buffered == 0) {
+    bytes = std::move(source.bytes);
+    bytes.erase(0, source.next);
+  } else {
+    bytes.assign(stream->bufp, buffered);
+    bytes.append(source.bytes, source.next, std::string::npos);
+  }
+  stream->bufp = stream->limitp;
+  source.bytes = std::string();
+  source.next = source.released = 0;
+  return true;
+}
+
+}  // namespace prolog

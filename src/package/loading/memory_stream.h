@@ -1,0 +1,27 @@
+// An engine input stream over bytes the library holds in memory.
+
+#ifndef PROLOG_SRC_PACKAGE_LOADING_MEMORY_STREAM_H
+#define PROLOG_SRC_PACKAGE_LOADING_MEMORY_STREAM_H
+
+#include <SWI-Stream.h>
+
+#include <cstddef>
+#include <string>
+
+namespace prolog {
+
+// A binary input stream that reads `bytes` from `offset` on and owns them:
+// closing the stream releases them. Pages of the bytes the engine has read
+// are given back to the system as it goes, so that a large program does not
+// stay in memory twice, as its compiled form and as what the engine made of
+// it. Null when the engine cannot make a stream; `bytes` are then released.
+// Thread-safety: the stream is used as any engine stream is.
+IOSTREAM* open_memory_stream(std::string&& bytes, std::size_t offset);
+
+// Whether `stream` is one that open_memory_stream made; if so, its bytes
+// from where it stands are moved to `bytes`, and it stands at its end.
+bool take_memory_stream_bytes(IOSTREAM* stream, std::string& bytes);
+
+}  // namespace prolog
+
+#endif  // PROLOG_SRC_PACKAGE_LOADING_MEMORY_STREAM_H
