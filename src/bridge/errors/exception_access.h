@@ -1,4 +1,5 @@
-// Making prolog::exception from a message text the library writes itself.
+// Making prolog::exception from a message text the library writes itself,
+// or from an exception term's message, kind and record.
 
 #ifndef PROLOG_SRC_BRIDGE_ERRORS_EXCEPTION_ACCESS_H
 #define PROLOG_SRC_BRIDGE_ERRORS_EXCEPTION_ACCESS_H
@@ -14,6 +15,12 @@ namespace prolog {
 // out of order).
 struct exception_access {
   static exception with_message(const std::string& message) { return exception(message); }
+  // An exception of a term: its message, its kind and the term in the
+  // engine's external record form.
+  static exception with_term(const std::string& message, error_kind kind,
+                             std::string term_record) {
+    return exception(message, kind, std::move(term_record));
+  }
 };
 
 }  // namespace prolog

@@ -1,5 +1,6 @@
 #include "bridge/messages/prolog_exception.h"
 
+#include "bridge/messages/exception_term.h"
 #include "bridge/messages/message_text.h"
 
 namespace prolog {
@@ -13,15 +14,18 @@ std::optional<exception>& pending_exception() {
 }  // namespace
 
 exception to_prolog_exception(term_t error) {
+  // Kind and copy of the term itself, whatever its message turns out to be.
+  const error_kind kind = exception_kind(error);
+  std::string term = exception_record(error);
   try {
-    return exception_access::with_message(message_text(error));
+    return exception_access::with_term(message_text(error), kind, std::move(term));
   } catch (const PlException& obstacle) {
     try {
-      return exception_access::with_message(message_text(obstacle.ref));
+      return exception_access::with_term(message_text(obstacle.ref), kind, std::move(term));
     } catch (const PlException&) {
     }
   }
-  return exception_access::with_message(kNoMessageText);
+  return exception_access::with_term(kNoMessageText, kind, std::move(term));
 }
 
 exception to_prolog_exception(const PlException& error) { return to_prolog_exception(error.ref); }

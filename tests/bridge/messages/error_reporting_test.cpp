@@ -4,6 +4,9 @@
 #include <SWI-Prolog.h>
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/interpreter_fixture.h"
 #include "support/thrown_message.h"
 
@@ -103,6 +106,100 @@ TEST_F(ErrorReportingTest, FailureIsNotAnError) {
   EXPECT_FALSE(prolog.query(module, "fail", {}));
   EXPECT_FALSE(prolog.query(module, "member", {"c", "[a,b]"}));
   EXPECT_TRUE(prolog.retractall(module, "nothing_here", {}, 2));
+}
+
+// Each kind from a real goal, and the term as writeq/1 writes it; the
+// message stays the message system's.
+TEST_F(ErrorReportingTest, EachErrorTellsItsKindAndItsTerm) {
+  load("counted(N) :- N > 2, throw(done(N, 'a b')).\n"
+       "forever :- repeat, fail.\n");
+  const struct {
+    const char* goal;
+    prolog::error_kind kind;
+    const char* term;  // how the quoted term starts
+  } cases[] = {
+      {"atom_length(_, _)", prolog::error_kind::instantiation, "error(instantiation_error,"},
+      {"atom_length(abc, foo)", prolog::error_kind::type, "error(type_error(integer,foo),"},
+      {"open(somewhere, no_such_mode, _)", prolog::error_kind::domain, "error(domain_error(io_mode,no_such_mode),"},
+      {"no_such_predicate(1)", prolog::error_kind::existence, "error(existence_error(procedure,"},
+      {"assertz(atom_length(_, _))", prolog::error_kind::permission, "error(permission_error(modify,static_procedure,atom_length/2),"},
+      {"setarg(100000000000000000000, f(a), b)", prolog::error_kind::representation, "error(representation_error(size_t),"},
+      {"X is 1 / 0", prolog::error_kind::evaluation, "error(evaluation_error(zero_divisor),"},
+      {"throw(error(resource_error(memory), _))", prolog::error_kind::resource, "error(resource_error(memory),"},
+      {"term_to_atom(_, 'f(')", prolog::error_kind::syntax, "error(syntax_error("},
+      {"throw(error(system_error(broken), _))", prolog::error_kind::system, "error(system_error(broken),"},
+      {"counted(3)", prolog::error_kind::other, "done(3,'a b')"},
+  };
+  for (const auto& c : cases) {
+    prolog::CGoalQuery query(c.goal, module);
+    try {
+      query.once();
+      ADD_FAILURE() << c.goal << ": no exception";
+    } catch (const prolog::exception& error) {
+      EXPECT_EQ(error.kind(), c.kind) << c.goal << ": " << error.what();
+      EXPECT_THAT(error.term(), StartsWith(c.term)) << c.goal;
+      // The kind and term travel with a copy.
+      const prolog::exception copy = error;
+      EXPECT_EQ(copy.kind(), c.kind);
+      EXPECT_EQ(copy.term(), error.term());
+    }
+  }
+
+  prolog::CGoalQuery limited("forever", module);
+  limited.set_time_limit(std::chrono::milliseconds(50));
+  try {
+    limited.once();
+    ADD_FAILURE() << "no time limit";
+  } catch (const prolog::exception& error) {
+    EXPECT_EQ(error.kind(), prolog::error_kind::time_limit);
+    EXPECT_EQ(error.term(), "time_limit_exceeded");
+    EXPECT_STREQ(error.what(), "Time limit exceeded");
+  }
+}
+
+TEST_F(ErrorReportingTest, AnInterruptedCallSaysSo) {
+  load("forever :- repeat, fail.\n");
+  prolog::CInterruptHandle handle;
+  std::thread watchdog([handle] {
+    while (!handle.interrupt()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  try {
+    prolog.query(module, "forever", {});
+    ADD_FAILURE() << "not interrupted";
+  } catch (const prolog::exception& error) {
+    EXPECT_EQ(error.kind(), prolog::error_kind::interrupted);
+    EXPECT_EQ(error.term(), "'$aborted'");
+  }
+  watchdog.join();
+}
+
+TEST_F(ErrorReportingTest, ACopyOnAnotherThreadWritesItsTermWhereThereIsAnEngine) {
+  prolog::CGoalQuery query("atom_length(abc, foo)", module);
+  try {
+    query.once();
+    FAIL() << "no exception";
+  } catch (const prolog::exception& error) {
+    std::thread([copy = error] {
+      EXPECT_EQ(copy.kind(), prolog::error_kind::type);
+      EXPECT_THROW(copy.term(), prolog::exception) << "no engine on this thread";
+      prolog::CPrologEngine engine;
+      EXPECT_THAT(copy.term(), StartsWith("error(type_error(integer,foo),context(system:atom_length/2,_"));
+    }).join();
+  }
+}
+
+TEST_F(ErrorReportingTest, TheLibrarysOwnRefusalsHaveNoTerm) {
+  prolog::CGoalQuery query("true", module);
+  std::thread([&] {
+    prolog::CPrologEngine engine;
+    try {
+      query.once();
+      ADD_FAILURE() << "stepped on another thread";
+    } catch (const prolog::exception& error) {
+      EXPECT_EQ(error.kind(), prolog::error_kind::other);
+      EXPECT_EQ(error.term(), "");
+    }
+  }).join();
 }
 
 }  // namespace
