@@ -92,7 +92,7 @@ class PROLOG_EMBED_API CQuery {
     bool operator!=(const iterator& other) const;
 
    private:
-    void step();
+    PROLOG_EMBED_LOCAL void step();
 
     boost::shared_ptr<Impl> state_;
   };

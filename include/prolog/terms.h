@@ -85,7 +85,7 @@ class PROLOG_EMBED_API CTerms {
 
  private:
   // The reference at `index`, checked against the count.
-  term_t at(int index) const;
+  PROLOG_EMBED_LOCAL term_t at(int index) const;
 
   std::unique_ptr<PlTermv> terms_;
 };

@@ -23,13 +23,8 @@ else
   input="$fixture/page.md"
   main_page="$fixture/page.md"
 fi
-{
-  cat "$doxyfile"
-  echo "INPUT = $input"
-  echo "OUTPUT_DIRECTORY = $work"
-  echo "USE_MDFILE_AS_MAINPAGE = $main_page"
-  echo "WARN_LOGFILE = $work/warnings.log"
-} | "$doxygen" - > "$work/doxygen.log" 2>&1
+"$(dirname "$0")/../support/doxygen_with.sh" "$doxygen" "$doxyfile" "$work" \
+  "INPUT = $input" "USE_MDFILE_AS_MAINPAGE = $main_page"
 
 if [ "$kind" = undocumented ]; then
   set -- -DLOG="$work/warnings.log" "-DHEADER_DIRS=$fixture/prolog/"
