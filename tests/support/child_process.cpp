@@ -5,7 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "support/temporary_directory.h"
 
@@ -40,7 +46,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }  // namespace
 
 ChildResult run_child(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment) {
+                      const std::vector<std::string>& environment,
+                      std::chrono::milliseconds timeout) {
   TemporaryDirectory directory;
   const std::string out_path = directory.file("stdout");
   const std::string err_path = directory.file("stderr");
@@ -61,10 +68,28 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + program);
 
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
   ChildResult result;
+  int status = 0;
+  bool reaped = false;
+  if (timeout.count() > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        reaped = true;
+        break;
+      }
+      if (done < 0 && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid, SIGKILL);
+        result.timed_out = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   result.exited = WIFEXITED(status);
   if (result.exited) {
     result.exit_code = WEXITSTATUS(status);
@@ -74,6 +99,30 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
   result.output = read_file(out_path);
   result.errors = read_file(err_path);
   return result;
+}
+
+bool ran_in_child(std::chrono::milliseconds timeout) {
+  static const char kChildMark[] = "PROLOG_EMBED_TEST_IN_CHILD";
+  if (std::getenv(kChildMark)) return false;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  // The program's own path (under valgrind, the program valgrind runs).
+  char program[4096];
+  const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (length <= 0) throw std::runtime_error("cannot name the test program");
+  program[length] = '\0';
+  const ChildResult child = run_child(program, {"--gtest_filter=" + name},
+                                      {std::string(kChildMark) + "=1"}, timeout);
+  if (child.timed_out) {
+    ADD_FAILURE() << name << " did not end within " << timeout.count() << " ms\n"
+                  << child.output << child.errors;
+  } else if (!child.exited) {
+    ADD_FAILURE() << name << " ended by signal " << child.signal << "\n"
+                  << child.output << child.errors;
+  } else if (child.exit_code != 0) {
+    ADD_FAILURE() << name << " failed in its own process\n" << child.output << child.errors;
+  }
+  return true;
 }
 
 }  // namespace prolog_test
