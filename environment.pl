@@ -54,6 +54,7 @@
 :- module(prolog_embed_environment, []).
 
 :- use_module(library(error), [must_be/2]).
+:- use_module(library(prolog_wrap), [wrap_predicate/4]).
 
 %   The parts of the environment, one purpose each, in the one module
 %   prolog_embed_environment (the library registers its own foreign

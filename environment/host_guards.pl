@@ -73,60 +73,108 @@ keep_the_process :-
 %   run Prolog under the host's own frames, which thread_exit/1 would
 %   unwind, crashing the process: there it is refused (see host_thread/0,
 %   the library's own predicate). Threads that Prolog created end as
-%   before. As for halting, calls at run time find the definition in user
-%   and compiled calls are expanded.
+%   before.
+%
+%   The engine's thread_join/2 (and so thread_join/1) waits for ever when a
+%   thread joins itself, and when it refuses a join (a detached thread, one
+%   another thread is joining already) it keeps the engine's thread lock,
+%   so that every thread that creates, joins or signals a thread hangs from
+%   then on. Those joins are refused here before the engine sees them.
+%
+%   The guards wrap the system's predicates themselves (wrap_predicate/4),
+%   so they hold however the predicate is reached: by its plain name from
+%   any module, qualified with system, through call/N or apply/2, through a
+%   module chosen at run time, or from clauses compiled before, which are
+%   bound to the system's definition.
 
-:- redefine_system_predicate(user:thread_exit(_)).
+:- initialization(guard_host_threads, restore).
 
-user:thread_exit(Term) :-
-    exit_thread(Term).
+guard_host_threads :-
+    wrap_predicate(system:thread_exit(Term), prolog_embed_host, Exit,
+                   prolog_embed_environment:exit_thread(Term, Exit)),
+    wrap_predicate(system:thread_join(Id, Status), prolog_embed_host, Join,
+                   prolog_embed_environment:join_thread(Id, Status, Join)),
+    wrap_predicate(system:with_mutex(Mutex, Goal), prolog_embed_host, _,
+                   ( context_module(Context),
+                     prolog_embed_environment:with_mutex_held(Mutex, Context:Goal)
+                   )).
 
-user:'$prolog_embed_thread_exit'(Term) :-
-    exit_thread(Term).
-
-exit_thread(Term) :-
+exit_thread(Term, Exit) :-
     (   host_thread
     ->  throw(error(permission_error(exit, thread, host),
                     context(thread_exit/1, 'The thread is the host\'s')))
-    ;   system:thread_exit(Term)
+    ;   call(Exit)
     ).
 
-system:goal_expansion(thread_exit(Term), user:'$prolog_embed_thread_exit'(Term)).
-
-%   A thread that joins itself waits for ever, and no goal limit or
-%   interrupt reaches it there: the engine's thread_join/1,2 blocks without
-%   a safe point. Such a join is refused instead.
-
-:- redefine_system_predicate(user:thread_join(_)).
-:- redefine_system_predicate(user:thread_join(_, _)).
-
-user:thread_join(Id) :-
-    join_thread(Id).
-user:thread_join(Id, Status) :-
-    join_thread(Id, Status).
-
-user:'$prolog_embed_thread_join'(Id) :-
-    join_thread(Id).
-user:'$prolog_embed_thread_join'(Id, Status) :-
-    join_thread(Id, Status).
-
-join_thread(Id) :-
-    refuse_joining_self(Id, thread_join/1),
-    system:thread_join(Id).
-join_thread(Id, Status) :-
-    refuse_joining_self(Id, thread_join/2),
-    system:thread_join(Id, Status).
-
-refuse_joining_self(Id, PI) :-
+join_thread(Id, _Status, Join) :-
     (   nonvar(Id),
-        thread_self(Me),
-        thread_property(Me, id(Number)),
         catch(thread_property(Id, id(Number)), _, fail)
-    ->  throw(error(permission_error(join, thread, Id),
-                    context(PI, 'A thread cannot wait for its own end')))
+    ->  refuse_join(Id, Number),
+        thread_self(Me),
+        setup_call_cleanup(claim_join(Id, Number, Me),
+                           Join,
+                           retractall(joining(Number, Me)))
+    ;   call(Join)                  % the engine's own error
+    ).
+
+:- dynamic joining/2.               % joining(ThreadNumber, Joiner)
+
+refuse_join(Id, Number) :-
+    thread_self(Me),
+    (   thread_property(Me, id(Number))
+    ->  join_refused(Id, 'A thread cannot wait for its own end')
+    ;   catch(thread_property(Id, detached(true)), _, fail)
+    ->  join_refused(Id, 'Cannot join detached thread')
     ;   true
     ).
 
-system:goal_expansion(thread_join(Id), user:'$prolog_embed_thread_join'(Id)).
-system:goal_expansion(thread_join(Id, Status),
-                      user:'$prolog_embed_thread_join'(Id, Status)).
+join_refused(Id, Why) :-
+    throw(error(permission_error(join, thread, Id), context(thread_join/2, Why))).
+
+claim_join(Id, Number, Me) :-
+    with_mutex(prolog_embed_join,
+               (   joining(Number, _)
+               ->  Claimed = false
+               ;   assertz(joining(Number, Me)),
+                   Claimed = true
+               )),
+    (   Claimed == true
+    ->  true
+    ;   join_refused(Id, 'Already being joined')
+    ).
+
+%   The engine's with_mutex/2 runs its goal all the same when its wait for
+%   the mutex is stopped by a signal (a time limit, an interrupt), without
+%   the mutex, and returns true. Here the wait is the engine's
+%   mutex_lock/1, which gives up with the signal's exception instead; the
+%   clean-up gives the mutex back only when this call took it, telling so
+%   by the thread's count of the mutex before and after.
+
+with_mutex_held(Mutex, Goal) :-
+    setup_call_cleanup(own_lock_count(Mutex, Before),
+                       ( mutex_lock(Mutex), once(Goal) ),
+                       unlock_above(Mutex, Before)).
+
+own_lock_count(Mutex, Count) :-
+    thread_self(Me),
+    (   catch(mutex_property(Mutex, status(locked(Me, Held))), _, fail)
+    ->  Count = Held
+    ;   Count = 0
+    ).
+
+unlock_above(Mutex, Before) :-
+    own_lock_count(Mutex, Now),
+    (   Now > Before
+    ->  mutex_unlock(Mutex)
+    ;   true
+    ).
+
+%   Compiled files of earlier versions of this environment call these.
+
+user:'$prolog_embed_thread_exit'(Term) :-
+    thread_exit(Term).
+
+user:'$prolog_embed_thread_join'(Id) :-
+    thread_join(Id).
+user:'$prolog_embed_thread_join'(Id, Status) :-
+    thread_join(Id, Status).

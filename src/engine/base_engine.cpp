@@ -91,9 +91,15 @@ class PROLOG_EMBED_LOCAL CBasePrologEngine::Impl {
     engine_.reset(new PlEngine(argc_, argv_.get()));
   }
 
+  // The runtime is cleaned up as the engine's own halt/1 does it, without
+  // giving its memory back piece by piece: that reclaim frees the closure
+  // of a wrapped predicate twice (the environment wraps the system's
+  // thread_exit/1, thread_join/2 and with_mutex/2), and the process is
+  // about to end, as the runtime starts only once.
   ~Impl() {
     stop_gc_thread();
-    engine_.reset();  // PL_cleanup
+    PL_cleanup(PL_CLEANUP_NO_RECLAIM_MEMORY);
+    engine_.reset();  // its PL_cleanup finds the runtime cleaned up already
     argv_.reset();
     path_copy_.reset();
   }

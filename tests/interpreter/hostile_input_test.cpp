@@ -4,10 +4,12 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/child_process.h"
 #include "support/interpreter_fixture.h"
 #include "support/thrown_message.h"
 
@@ -141,44 +143,118 @@ void fail_on_exit() {
   std::_Exit(1);
 }
 
+// The routes by which a goal reaches the system's own thread_exit/1 and
+// thread_join/1,2; %s stands for the arguments.
+const char* const kSystemRoutes[] = {
+    "%s",                                  // by name, compiled in a clause
+    "system:%s",                           // qualified
+    "(M = system, M:%s)",                  // a module chosen at run time
+    "(G = %s, call(G))",                   // a goal made at run time
+    "(G = %s, call(system:G))",
+    "(G = %s, G =.. [N|As], apply(system:N, As))",
+    "(G = %s, G =.. L, append(Front, [Last], L), Closure =.. Front, call(system:Closure, Last))",
+};
+
+std::string route_clause(const char* route, const std::string& goal, int number) {
+  std::string body = route;
+  body.replace(body.find("%s"), 2, goal);
+  return "route" + std::to_string(number) + " :- " + body + ".\n";
+}
+
 TEST_F(HostileInputTest, NoRouteToHaltOrThreadExitEndsTheHost) {
+  // thread_exit/1 on a host thread by the routes its first guards missed
+  // crashed the process.
+  PROLOG_TEST_IN_CHILD_PROCESS(std::chrono::seconds(60));
   std::atexit(fail_on_exit);
   g_exit_is_a_failure = true;
-  load("by_module(M) :- M:halt.\n"
+  std::string routes;
+  int count = 0;
+  for (const char* route : kSystemRoutes) routes += route_clause(route, "thread_exit(x)", count++);
+  load(routes +
+       "by_module(M) :- M:halt.\n"
        "by_call :- G = halt(3), call(system:G).\n"
-       "exit_here :- thread_exit(x).\n"
-       "exit_by_call :- G = thread_exit(x), call(G).\n"
-       "own_thread(Status) :- thread_create(thread_exit(done), Id), thread_join(Id, Status).\n");
+       "own_thread(Status) :- thread_create(thread_exit(done), Id), thread_join(Id, Status).\n"
+       "by_prolog_thread(Status) :- thread_create(system:thread_exit(done), Id),\n"
+       "    thread_join(Id, Status).\n"
+       "signalled :- thread_self(Me), thread_create(thread_signal(Me, thread_exit(x)), Id),\n"
+       "    thread_join(Id, _), sleep(0.01).\n");
   // halt/1 of the system fails instead; definitions a program reaches by
   // name refuse with an exception.
   EXPECT_FALSE(prolog.query(module, "by_module", {"system"}));
   EXPECT_FALSE(prolog.query(module, "by_call", {}));
   EXPECT_FALSE(prolog.query("system", "halt", {}));
-  for (const char* predicate : {"exit_here", "exit_by_call"}) {
-    EXPECT_THAT(thrown_message([&] { prolog.query(module, predicate, {}); }),
+  for (int route = 0; route < count; ++route) {
+    EXPECT_THAT(thrown_message([&] { prolog.query(module, "route" + std::to_string(route), {}); }),
                 HasSubstr("The thread is the host's"))
-        << predicate;
+        << kSystemRoutes[route];
   }
-  EXPECT_THAT(thrown_message([&] { prolog.query(module, "thread_exit", {"x"}); }),
-              HasSubstr("The thread is the host's"));
-  EXPECT_THAT(thrown_message([&] { prolog::CGoalQuery("thread_exit(x)", module).once(); }),
+  // From the host: by name in any module, in module system, as a goal text.
+  for (const std::string& in : {module, std::string("system")}) {
+    EXPECT_THAT(thrown_message([&] { prolog.query(in, "thread_exit", {"x"}); }),
+                HasSubstr("The thread is the host's"))
+        << in;
+  }
+  for (const char* goal : {"thread_exit(x)", "system:thread_exit(x)"}) {
+    EXPECT_THAT(thrown_message([&] { prolog::CGoalQuery(goal, module).once(); }),
+                HasSubstr("The thread is the host's"))
+        << goal;
+    EXPECT_THAT(thrown_message([&] { prolog::CGoalQuery(goal, "system").once(); }),
+                HasSubstr("The thread is the host's"))
+        << goal;
+  }
+  // Another thread asking a host thread to exit.
+  EXPECT_THAT(thrown_message([&] { prolog.query(module, "signalled", {}); }),
               HasSubstr("The thread is the host's"));
   // A thread that Prolog made still ends by thread_exit/1.
   EXPECT_TRUE(holds("own_thread(exited(done))"));
+  EXPECT_TRUE(holds("by_prolog_thread(exited(done))"));
   g_exit_is_a_failure = false;
 }
 
 // A thread that joined itself waited for ever: neither a goal limit nor an
-// interrupt reaches a thread blocked in the engine's join.
-TEST_F(HostileInputTest, AThreadThatWouldWaitForItsOwnEndIsRefused) {
-  load("join_self :- thread_self(T), thread_join(T, _).\n"
+// interrupt reaches a thread blocked in the engine's join. A join the
+// engine refuses (a detached thread, one being joined already) kept the
+// engine's thread lock, so that the next thread made never started.
+TEST_F(HostileInputTest, AJoinTheEngineWouldNeverEndIsRefused) {
+  PROLOG_TEST_IN_CHILD_PROCESS(std::chrono::seconds(60));
+  const int count = static_cast<int>(sizeof kSystemRoutes / sizeof kSystemRoutes[0]);
+  // Each route clause joins the thread that runs it.
+  std::string self_routes;
+  for (int route = 0; route < count; ++route) {
+    self_routes += "self" + std::to_string(route) + " :- thread_self(Me), route" +
+                   std::to_string(route) + "_(Me).\n";
+  }
+  std::string with_argument;
+  for (int route = 0; route < count; ++route) {
+    std::string clause = route_clause(kSystemRoutes[route], "thread_join(Me, _)", route);
+    clause.replace(clause.find(" :- "), 4, "_(Me) :- ");
+    with_argument += clause;
+  }
+  load(with_argument + self_routes +
        "join_main :- thread_join(main).\n"
+       "join_main_qualified :- system:thread_join(main).\n"
+       "join_detached :- thread_create(sleep(0.2), Id, [detached(true)]), thread_join(Id, _).\n"
+       "join_twice :- thread_create(sleep(0.5), Id), thread_self(Me),\n"
+       "    thread_create((sleep(0.1), catch(thread_join(Id, _), E, true), thread_send_message(Me, E)), J),\n"
+       "    thread_join(Id, _), thread_get_message(E), thread_join(J, _), nonvar(E), throw(E).\n"
        "join_other(Status) :- thread_create(true, Id), thread_join(Id, Status).\n");
-  for (const char* predicate : {"join_self", "join_main"}) {
+  for (int route = 0; route < count; ++route) {
+    EXPECT_THAT(thrown_message([&] { prolog.query(module, "self" + std::to_string(route), {}); }),
+                HasSubstr("A thread cannot wait for its own end"))
+        << kSystemRoutes[route];
+  }
+  for (const char* predicate : {"join_main", "join_main_qualified"}) {
     EXPECT_THAT(thrown_message([&] { prolog.query(module, predicate, {}); }),
                 HasSubstr("A thread cannot wait for its own end"))
         << predicate;
   }
+  EXPECT_THAT(thrown_message([&] { prolog.query("system", "thread_join", {"main"}); }),
+              HasSubstr("A thread cannot wait for its own end"));
+  EXPECT_THAT(thrown_message([&] { prolog.query(module, "join_detached", {}); }),
+              HasSubstr("Cannot join detached thread"));
+  EXPECT_THAT(thrown_message([&] { prolog.query(module, "join_twice", {}); }),
+              HasSubstr("Already being joined"));
+  // Threads are still made and joined afterwards.
   EXPECT_TRUE(holds("join_other(true)"));
 }
 

@@ -32,8 +32,14 @@ const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 // And the same for writing a saved state: in about one run in ten the
 // engine's qsave_program/2 keeps a block of 24 bytes that it allocated
 // for itself (every frame above the library's call is the engine's).
+// The runtime is shut down without reclaiming its memory, as the engine's
+// own halt/1 does it: what the engine still holds at the end of the process
+// (buffers, tables, the blocks of its streams) is its own, and so every
+// block allocated inside the engine is passed over. The library's own
+// allocations are checked as before.
 const char* __lsan_default_suppressions() {
-  return "leak:PL_initialise\n"
+  return "leak:libswipl.so\n"
+         "leak:PL_initialise\n"
          "leak:PlEngine::PlEngine\n"
          "leak:prolog::CBasePrologEngine::Impl::Impl\n"
          "leak:prolog::load_time_limit_messages\n"
