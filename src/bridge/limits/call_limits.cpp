@@ -17,6 +17,11 @@ std::once_flag g_stop_signal_once;
 
 thread_local TimeLimit t_time_limit __attribute__((tls_model("initial-exec"))){0};
 
+// StopsHeldOff scopes open on this thread, and the stop signal handled
+// meanwhile (0 for none).
+thread_local int t_stops_held_off __attribute__((tls_model("initial-exec"))) = 0;
+thread_local int t_held_off_signal __attribute__((tls_model("initial-exec"))) = 0;
+
 void allocate_stop_signal() {
   if (g_stop_signal.load(std::memory_order_acquire) != 0) return;
   std::call_once(g_stop_signal_once, [] {
@@ -31,21 +36,29 @@ void allocate_stop_signal() {
 }  // namespace
 
 // Runs on the thread of the call, at one of the engine's safe points. A
-// time limit raises its exception once. An interrupt stays pending and
-// raises '$aborted' again at every safe point until the call has ended: a
-// catch/3 whose recovery goes on running is stopped at the recovery's first
-// call, and so on outwards.
+// time limit raises its exception once in the call it is for. An interrupt
+// stays pending and raises '$aborted' again at every safe point until the
+// call has ended: a catch/3 whose recovery goes on running is stopped at
+// the recovery's first call, and so on outwards. A request for a call
+// around the one running now stays pending too, until that call has ended:
+// its exception stops the calls inside it one after the other.
 void handle_stop_signal(int signal) {
+  if (t_stops_held_off > 0) {
+    t_held_off_signal = signal;
+    return;
+  }
   ThreadCalls& calls = *thread_calls();
   StopReason reason;
   {
     std::lock_guard<std::mutex> lock(calls.mutex_);
-    if (calls.running_ == 0 || calls.requested_ != calls.running_) return;  // a late request
+    if (calls.running_ == 0 || calls.requested_ == 0) return;  // a late request
     reason = calls.reason_;
     if (reason == StopReason::interrupt) {
       PL_thread_raise(calls.engine_thread_, signal);
-    } else {
+    } else if (calls.requested_ == calls.running_) {
       calls.requested_ = 0;
+    } else {
+      calls.reached_inner_ = true;
     }
   }
   term_t error = PL_new_term_ref();
@@ -57,7 +70,10 @@ void handle_stop_signal(int signal) {
 
 bool ThreadCalls::request_stop(StopReason reason) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return request_stop_locked(running_, reason);
+  const CallWatch* outermost = innermost_.load(std::memory_order_acquire);
+  if (!outermost) return false;
+  while (outermost->outer_watch_) outermost = outermost->outer_watch_;
+  return request_stop_locked(outermost->generation_, reason);
 }
 
 bool ThreadCalls::request_stop(std::uint64_t generation, StopReason reason) {
@@ -65,11 +81,32 @@ bool ThreadCalls::request_stop(std::uint64_t generation, StopReason reason) {
   return request_stop_locked(generation, reason);
 }
 
+bool ThreadCalls::running_locked(std::uint64_t generation) const {
+  for (const CallWatch* watch = innermost_.load(std::memory_order_acquire); watch;
+       watch = watch->outer_watch_) {
+    if (watch->generation_ == generation) return true;
+  }
+  return false;
+}
+
 bool ThreadCalls::request_stop_locked(std::uint64_t generation, StopReason reason) {
   const int signal = g_stop_signal.load();
-  if (generation == 0 || running_ != generation || signal <= 0) return false;
+  if (generation == 0 || signal <= 0 || !running_locked(generation)) return false;
+  // Generations grow inwards: a request pending for this call or one
+  // around it already stops this one. (The engine may take a while to
+  // handle it: a wait for a mutex looks every 250 ms.) A time limit that
+  // has stopped a nested call once and is pending for the call around it
+  // becomes an interrupt when asked again, should the nested call go on.
+  if (requested_ != 0 && requested_ <= generation) {
+    if (reason == StopReason::interrupt && reached_inner_ && reason_ != reason) {
+      reason_ = reason;
+      PL_thread_raise(engine_thread_, signal);
+    }
+    return true;
+  }
   requested_ = generation;
   reason_ = reason;
+  reached_inner_ = false;
   // The call is running, so its thread's engine is there to take it.
   return PL_thread_raise(engine_thread_, signal) != 0;
 }
@@ -79,6 +116,11 @@ const std::shared_ptr<ThreadCalls>& thread_calls() {
   thread_local const std::shared_ptr<ThreadCalls> calls
       __attribute__((tls_model("initial-exec"))) = std::make_shared<ThreadCalls>();
   return calls;
+}
+
+CallWatch::Clock::time_point CallWatch::deadline_after(Clock::time_point now, TimeLimit limit) {
+  const auto room = std::chrono::duration_cast<TimeLimit>(Clock::time_point::max() - now);
+  return limit < room ? now + limit : Clock::time_point::max();
 }
 
 CallWatch::CallWatch(TimeLimit limit) : calls_(*thread_calls()), timed_(false) {
@@ -91,11 +133,14 @@ CallWatch::CallWatch(TimeLimit limit) : calls_(*thread_calls()), timed_(false) {
   if (!active_) return;
   allocate_stop_signal();
   outer_ = calls_.running_.load(std::memory_order_relaxed);
+  outer_watch_ = calls_.innermost_.load(std::memory_order_relaxed);
   generation_ = ++calls_.last_generation_;
+  if (limit.count() > 0) deadline_ = deadline_after(Clock::now(), limit);
   calls_.engine_thread_.store(PL_thread_self(), std::memory_order_relaxed);
   calls_.running_.store(generation_, std::memory_order_release);
+  calls_.innermost_.store(this, std::memory_order_release);
   if (limit.count() > 0) {
-    limit_timer().add(thread_calls(), generation_, LimitTimer::Clock::now() + limit);
+    limit_timer().add(thread_calls(), generation_, deadline_);
     timed_ = true;
   }
 }
@@ -105,7 +150,33 @@ CallWatch::~CallWatch() {
   if (timed_) limit_timer().remove(&calls_, generation_);
   std::lock_guard<std::mutex> lock(calls_.mutex_);
   calls_.running_ = outer_;
-  if (calls_.requested_ == generation_) calls_.requested_ = 0;
+  calls_.innermost_.store(outer_watch_, std::memory_order_release);
+  if (calls_.requested_ == generation_) {
+    calls_.requested_ = 0;
+  } else if (calls_.requested_ != 0) {
+    // A call around this one was asked to stop: it is again the one
+    // running, and takes the request at its next safe point.
+    PL_thread_raise(calls_.engine_thread_, g_stop_signal.load());
+  }
+}
+
+StopsHeldOff::StopsHeldOff() { ++t_stops_held_off; }
+
+StopsHeldOff::~StopsHeldOff() {
+  if (--t_stops_held_off > 0 || t_held_off_signal == 0) return;
+  const int signal = t_held_off_signal;
+  t_held_off_signal = 0;
+  PL_thread_raise(PL_thread_self(), signal);
+}
+
+TimeLimit time_left_of_calls() {
+  CallWatch::Clock::time_point earliest = CallWatch::Clock::time_point::max();
+  for (const CallWatch* watch = thread_calls()->innermost_.load(std::memory_order_relaxed); watch;
+       watch = watch->outer_watch_) {
+    if (watch->deadline_ < earliest) earliest = watch->deadline_;
+  }
+  if (earliest == CallWatch::Clock::time_point::max()) return TimeLimit::max();
+  return std::chrono::duration_cast<TimeLimit>(earliest - CallWatch::Clock::now());
 }
 
 TimeLimitScope::TimeLimitScope(TimeLimit limit) : outer_(t_time_limit) { t_time_limit = limit; }

@@ -15,6 +15,13 @@
 //
 // A request names the call it is for; one that arrives after that call
 // has ended (the signal is handled at the thread's next call) is ignored.
+//
+// Calls nest: a host's foreign predicate, called by a goal, may itself run
+// goals through the library. A request for an outer call stops the call
+// running inside it as well, and then the outer call at its next safe
+// point after the inner one has ended: the outer deadline holds whatever
+// the inner calls' limits are, and an interrupt, which is for the
+// outermost call of the thread, aborts the whole of it.
 
 #ifndef PROLOG_SRC_BRIDGE_LIMITS_CALL_LIMITS_H
 #define PROLOG_SRC_BRIDGE_LIMITS_CALL_LIMITS_H
@@ -32,30 +39,45 @@ using TimeLimit = std::chrono::milliseconds;
 enum class StopReason { none, time_limit, interrupt };
 
 // The calls of one thread, shared with the interrupt handles made for it.
+class CallWatch;
+
 class ThreadCalls {
  public:
-  // Asks the call running now, if any, to stop. True when one was running.
+  // Asks the outermost call running now, if any, to stop, with every call
+  // inside it. True when one was running.
   bool request_stop(StopReason reason);
-  // Asks the call `generation` to stop, if it is still running.
+  // Asks the call `generation` to stop, if it is still running, with every
+  // call inside it.
   bool request_stop(std::uint64_t generation, StopReason reason);
 
  private:
   friend class CallWatch;
   friend void handle_stop_signal(int);
+  friend TimeLimit time_left_of_calls();
 
   bool request_stop_locked(std::uint64_t generation, StopReason reason);
+  // Whether the call `generation` is running, itself or around the
+  // innermost one. Called with mutex_ held.
+  bool running_locked(std::uint64_t generation) const;
 
   // Taken by a request and by the end of a call, so that a signal is sent
   // only while the call runs (its thread's engine is then there). The start
   // of a call needs no lock: a request that misses it finds nothing running.
   std::mutex mutex_;
-  std::atomic<std::uint64_t> running_{0};  // the running call's generation, 0 for none
+  std::atomic<std::uint64_t> running_{0};  // the innermost call's generation, 0 for none
+  // The innermost watched call, which links to the ones around it. Only
+  // the thread itself changes it; a request reads it with mutex_ held.
+  std::atomic<const CallWatch*> innermost_{nullptr};
   // The last generation given to a call of this thread; only the thread
   // itself counts it up, so that starting a call writes nothing another
   // core reads.
   std::uint64_t last_generation_ = 0;
+  // The call asked to stop (it and every call inside it), 0 for none.
   std::uint64_t requested_ = 0;
   StopReason reason_ = StopReason::none;
+  // The pending time limit has been raised in a call nested in the one it
+  // is for.
+  bool reached_inner_ = false;
   std::atomic<int> engine_thread_{-1};  // the engine's id of the thread while a call runs
 };
 
@@ -67,23 +89,53 @@ const std::shared_ptr<ThreadCalls>& thread_calls();
 
 // Marks the call the calling thread is about to make, for its whole scope:
 // it can be stopped by a request and, for a positive `limit`, by the limit
-// timer once `limit` has passed. Watches of one thread nest.
+// timer once `limit` has passed (a limit beyond what the clock can count
+// is no limit in practice, and is held as the clock's last moment). Watches
+// of one thread nest.
 // Throws: std::system_error when the limit timer cannot be started.
 class CallWatch {
  public:
+  using Clock = std::chrono::steady_clock;
+
   explicit CallWatch(TimeLimit limit);
   ~CallWatch();
 
   CallWatch(const CallWatch&) = delete;
   CallWatch& operator=(const CallWatch&) = delete;
 
+  // `limit` from `now`, or the clock's last moment when that lies beyond.
+  static Clock::time_point deadline_after(Clock::time_point now, TimeLimit limit);
+
  private:
+  friend class ThreadCalls;
+  friend TimeLimit time_left_of_calls();
+
   ThreadCalls& calls_;
   std::uint64_t generation_ = 0;
   std::uint64_t outer_ = 0;
+  const CallWatch* outer_watch_ = nullptr;
+  Clock::time_point deadline_ = Clock::time_point::max();
   bool timed_;
   bool active_;
 };
+
+// Holds off stop requests while the library does work of its own inside a
+// goal's call (making the message of a nested call's exception runs Prolog
+// code): a request handled meanwhile is for the goal, and is passed on to
+// it when the outermost such scope ends. Scopes nest.
+class StopsHeldOff {
+ public:
+  StopsHeldOff();
+  ~StopsHeldOff();
+
+  StopsHeldOff(const StopsHeldOff&) = delete;
+  StopsHeldOff& operator=(const StopsHeldOff&) = delete;
+};
+
+// The time left to the earliest deadline of the calls the calling thread
+// runs now; negative once it has passed; TimeLimit::max() when none of
+// them has a limit.
+TimeLimit time_left_of_calls();
 
 // The limit of the interpreter calls the calling thread makes in this
 // scope; the bridge's calls of a goal pick it up. Scopes nest.

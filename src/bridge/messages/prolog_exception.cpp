@@ -1,5 +1,6 @@
 #include "bridge/messages/prolog_exception.h"
 
+#include "bridge/limits/call_limits.h"
 #include "bridge/messages/exception_term.h"
 #include "bridge/messages/message_text.h"
 
@@ -14,6 +15,7 @@ std::optional<exception>& pending_exception() {
 }  // namespace
 
 exception to_prolog_exception(term_t error) {
+  const StopsHeldOff for_the_goal;
   // Kind and copy of the term itself, whatever its message turns out to be.
   const error_kind kind = exception_kind(error);
   std::string term = exception_record(error);

@@ -2,12 +2,16 @@
 
 #include <gmock/gmock.h>
 
+#include <SWI-Prolog.h>
+
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <future>
 #include <memory>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/interpreter_fixture.h"
 
 namespace {
@@ -179,6 +183,96 @@ TEST_F(GoalLimitsTest, EachThreadIsInterruptedAlone) {
   EXPECT_THAT(worker_outcome, HasSubstr("Execution Aborted"));
   EXPECT_FALSE(worker_calls.interrupt()) << "its thread has ended";
   expect_usable();
+}
+
+// Limits too long for the clock to count from now (now + limit overflowed,
+// and the call stopped at once) are no limit in practice.
+TEST_F(GoalLimitsTest, ALimitBeyondTheClockIsNoLimit) {
+  const milliseconds beyond[] = {
+      std::chrono::duration_cast<milliseconds>(std::chrono::hours(24 * 366 * 300)),
+      milliseconds::max(),
+      milliseconds(LLONG_MAX / 1000000 + 1),
+  };
+  // Long enough (tens of milliseconds) for the timer to act on a deadline
+  // in the past.
+  const char kWork[] = "count(2000000)";
+  for (const milliseconds limit : beyond) {
+    prolog.set_time_limit(limit);
+    EXPECT_EQ(outcome([&] { return holds(kWork); }), "true") << limit.count();
+    prolog::CGoalQuery query(kWork, module);
+    query.set_time_limit(limit);
+    EXPECT_EQ(outcome([&] { return query.once(); }), "true") << limit.count();
+  }
+  // The timer keeps its other calls' limits meanwhile.
+  prolog.set_time_limit(milliseconds(100));
+  EXPECT_THAT(outcome([&] { return holds("spin"); }), HasSubstr("Time limit exceeded"));
+}
+
+// A host's foreign predicate that runs a goal of its own through the
+// library, without a limit, and carries on whatever that goal ends with.
+std::string g_inner_module;
+
+foreign_t run_inner_spin() {
+  try {
+    prolog::CGoalQuery("spin", g_inner_module).once();
+  } catch (const prolog::exception&) {
+  }
+  return TRUE;
+}
+
+// The inner call's watch once replaced the outer one: the outer deadline
+// never reached the inner spin (the call hung), and an interrupt stopped
+// only the inner call, after which the outer one returned true.
+TEST_F(GoalLimitsTest, TheOuterLimitAndInterruptHoldAcrossNestedCalls) {
+  PROLOG_TEST_IN_CHILD_PROCESS(std::chrono::seconds(60));
+  g_inner_module = module;
+  ASSERT_TRUE(PL_register_foreign_in_module(module.c_str(), "host_spin", 0,
+                                            reinterpret_cast<pl_function_t>(run_inner_spin), 0));
+  load("outer :- host_spin, count(10).\n");
+
+  prolog.set_time_limit(milliseconds(300));
+  EXPECT_THAT(outcome([&] { return prolog.query(module, "outer", {}); }),
+              HasSubstr("Time limit exceeded"));
+  prolog::CGoalQuery limited("outer", module);
+  limited.set_time_limit(milliseconds(300));
+  EXPECT_THAT(outcome([&] { return limited.once(); }), HasSubstr("Time limit exceeded"));
+  prolog.set_time_limit(milliseconds(0));
+
+  prolog::CInterruptHandle handle;
+  std::thread watchdog([handle] {
+    std::this_thread::sleep_for(milliseconds(200));
+    while (!handle.interrupt()) std::this_thread::sleep_for(milliseconds(10));
+  });
+  EXPECT_THAT(outcome([&] { return prolog.query(module, "outer", {}); }),
+              HasSubstr("Execution Aborted"));
+  watchdog.join();
+  expect_usable();
+}
+
+// The engine's with_mutex/2, its wait for a mutex held elsewhere stopped by
+// the limit, ran the goal all the same, without the mutex, and returned
+// true.
+TEST_F(GoalLimitsTest, AWaitForAMutexEndsWithTheLimitAndNeverRunsTheGoalWithoutIt) {
+  load(":- dynamic ran/0.\n"
+       "hold(Owner) :- with_mutex(held, (thread_send_message(Owner, locked), sleep(1))).\n"
+       "start_holder :- thread_self(Me), thread_create(hold(Me), _, [detached(true)]),\n"
+       "    thread_get_message(locked).\n"
+       "nested :- with_mutex(held, with_mutex(held, assertz(ran))).\n"
+       "raising :- catch(with_mutex(held, throw(oops)), oops, true).\n"
+       "free_elsewhere :- thread_create(with_mutex(held, true), Id), thread_join(Id, true).\n");
+  ASSERT_TRUE(holds("start_holder"));
+  prolog.set_time_limit(milliseconds(300));
+  EXPECT_THAT(outcome([&] { return holds("with_mutex(held, assertz(ran))"); }),
+              HasSubstr("Time limit exceeded"));
+  prolog.set_time_limit(milliseconds(0));
+  EXPECT_TRUE(holds("with_mutex(held, \\+ ran)")) << "the goal ran without the mutex";
+  // Uncontended, nested, failing and raising goals keep the engine's meaning,
+  // and the mutex is free again after each.
+  EXPECT_TRUE(holds("nested"));
+  EXPECT_TRUE(holds("ran"));
+  EXPECT_FALSE(holds("with_mutex(held, fail)"));
+  EXPECT_TRUE(holds("raising"));
+  EXPECT_TRUE(holds("free_elsewhere"));
 }
 
 }  // namespace
