@@ -23,7 +23,7 @@ user:'$prolog_embed_directive'(Goal) :-
         LoadDir \== Home,
         \+ declaration(Goal)
     ->  file_base_name(File, Base),
-        directory_file_path(Home, Base, HomeFile),
+        path_in_directory(Home, Base, HomeFile),
         setup_call_cleanup(
             ( load_input_named(HomeFile, Input, Ref),
               '$set_source_location'(HomeFile, Line)

@@ -100,7 +100,7 @@ load_compiled_stream(Module, In, Kind, Source, Origin, _, Options) :-
 
 text_form_id(file, _, Path, Path).
 text_form_id(package, Module, Origin, Id) :-
-    directory_file_path(Origin, Module, Id).
+    path_in_directory(Origin, Module, Id).
 
 %   The QLF loader names the loaded source after the directory of the name
 %   it is loaded under: a source compiled in directory D and loaded under
@@ -119,10 +119,20 @@ load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
     ->  LoadDir = Home
     ;   atomic_list_concat([Origin, Module], /, LoadDir)
     ),
-    directory_file_path(LoadDir, Base, Id),
+    path_in_directory(LoadDir, Base, Id),
     setup_call_cleanup(
         asserta(package_home(LoadDir, Home), Ref),
         with_mutex(Id, load_files(Module:Id, [stream(In), format(qlf)|Options])),
         erase(Ref)).
 
 :- thread_local package_home/2.         % LoadDir, Home
+
+%   The name Name in the directory Dir. Not directory_file_path/3: that is
+%   library(filesex), whose autoload (with the libraries it loads) would
+%   cost every process's first load more than loading a small program.
+
+path_in_directory(Dir, Name, Path) :-
+    (   sub_atom(Dir, _, 1, 0, /)
+    ->  atom_concat(Dir, Name, Path)
+    ;   atomic_list_concat([Dir, /, Name], Path)
+    ).
