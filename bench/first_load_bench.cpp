@@ -12,6 +12,9 @@
 // processes' peak resident memory.
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,10 +23,44 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
 #include "support/temporary_directory.h"
 
+extern char** environ;
+
 namespace {
+
+// Runs `arguments` (the program first) and returns its standard output;
+// standard error is the benchmark's own. Throws when it does not exit with
+// status 0.
+std::string run_program(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) throw std::runtime_error("cannot make a pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t got; started == 0 && (got = ::read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
+    if (got > 0) output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  if (started != 0) throw std::runtime_error("cannot start " + arguments[0]);
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(arguments[1] + " " + arguments[2] + " " + arguments[3] + " failed");
+  }
+  return output;
+}
 
 // Both programs are compiled for the module they are loaded into, as a
 // host usually does.
@@ -99,12 +136,7 @@ class Programs {
 
  public:
   static std::string run_host(const std::string& step, const std::string& file, const std::string& module) {
-    const prolog_test::ChildResult result =
-        prolog_test::run_child(PROLOG_EMBED_FIRST_LOAD_HOST, {PROLOG_EMBED_BENCH_STATE, step, file, module});
-    if (!result.exited || result.exit_code != 0) {
-      throw std::runtime_error(step + " of " + file + " failed: " + result.errors);
-    }
-    return result.output;
+    return run_program({PROLOG_EMBED_FIRST_LOAD_HOST, PROLOG_EMBED_BENCH_STATE, step, file, module});
   }
 };
 
