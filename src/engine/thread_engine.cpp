@@ -4,6 +4,7 @@
 
 #include "bridge/handles/attached_engine.h"
 #include "bridge/handles/handle_cache.h"
+#include "bridge/handles/module_guard.h"
 #include "engine/host_predicates.h"
 #include "engine/runtime_status.h"
 
@@ -44,6 +45,9 @@ class PROLOG_EMBED_LOCAL CPrologEngine::Impl {
     --t_library_attachments;
     // The thread's cached atoms are given back while its engine is there.
     release_thread_handles();
+    // Queries left open on the engine can never step again: a load into
+    // their modules must not wait for them.
+    release_thread_module_holds();
     forget_attached_engine();
     PL_thread_destroy_engine();
   }

@@ -6,6 +6,7 @@
 #include "bridge/calls/goal_limit_scope.h"
 #include "bridge/calls/host_time_limit.h"
 #include "bridge/calls/predicate_names.h"
+#include "bridge/handles/module_guard.h"
 #include "bridge/messages/host_messages.h"
 #include "interpreter/goal_runner.h"
 #include "interpreter/goal_text.h"
@@ -17,6 +18,13 @@ namespace prolog {
 namespace {
 
 const std::string kSaveOptions = "[stand_alone(false)]";
+
+// How long a load waits for the calls and queries into its module on other
+// threads to end, when the interpreter sets no time limit. Calls end within
+// microseconds; a query walking its solutions holds the module until it is
+// exhausted, cut or destroyed, and a host that leaves one open must not
+// hold every later call into the module off for ever.
+constexpr std::chrono::milliseconds kLoadWait{10000};
 
 // True when the text after the last "." of the whole name (directories
 // included) is exactly "iq".
@@ -49,6 +57,9 @@ CInterpreter::~CInterpreter() = default;
 bool CInterpreter::consult(const std::string& module, const std::string& file) {
   const GoalLimitScope limit(impl_->time_limit);
   require_file_name(file);
+  // Calls and queries into the module on other threads see the program as
+  // it was before the load or as it is after, never a part of it.
+  const ModuleLoadScope loading(module, impl_->time_limit.count() > 0 ? impl_->time_limit : kLoadWait);
   if (names_compiled_file(file)) return consult_compiled_file(module, file);
   return consult_package(module, file);
 }

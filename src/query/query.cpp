@@ -150,6 +150,7 @@ void CQuery::Impl::abandon() {
 void CQuery::Impl::close() {
   PL_close_query(qid_);
   qid_ = 0;
+  module_hold_.release();
 }
 
 void CQuery::Impl::require_own_thread() const {
@@ -171,9 +172,13 @@ bool CQuery::Impl::next() {
     abandon_inner_queries();
   }
   if (state_ == State::unopened) {
+    module_hold_.acquire(predicate_.module);
     qid_ = PL_open_query(predicate_.module, PL_Q_CATCH_EXCEPTION, predicate_.predicate,
                          terms_->pl_terms().a0);
-    if (!qid_) raise_resource_error("queries");
+    if (!qid_) {
+      module_hold_.release();
+      raise_resource_error("queries");
+    }
     state_ = State::open;
   }
   if (state_ != State::open) return false;
@@ -215,6 +220,7 @@ void CQuery::Impl::cut() {
     abandon_inner_queries();
     PL_cut_query(qid_);
     qid_ = 0;
+    module_hold_.release();
   }
   state_ = State::finished;
 }

@@ -13,6 +13,7 @@
 
 #include "bridge/handles/attached_engine.h"
 #include "bridge/handles/frame_guard.h"
+#include "bridge/handles/module_guard.h"
 #include "bridge/handles/predicate_lookup.h"
 
 namespace prolog {
@@ -36,6 +37,10 @@ namespace prolog {
 // engine query open; otherwise, and when a query is destroyed or cut out of
 // order, the queries opened inside it are ended first, and then refuse to
 // step.
+//
+// While its engine query is open the query holds its module's guard
+// (module_guard.h): a walk sees one program from its first step to its
+// end, and a load into the module waits for the walks in it to end.
 class PROLOG_EMBED_LOCAL CQuery::Impl {
  public:
   // Opens the query over the predicate that `goal` names in `module`.
@@ -108,6 +113,7 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   EngineIdentity engine_;  // the engine of the thread that owns the query
   bool abandoned_ = false;
   std::chrono::milliseconds time_limit_{0};
+  ModuleHold module_hold_;  // while qid_ is open
 };
 
 }  // namespace prolog

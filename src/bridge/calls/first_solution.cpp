@@ -2,6 +2,7 @@
 
 #include "bridge/errors/engine_errors.h"
 #include "bridge/handles/cut_query_guard.h"
+#include "bridge/handles/module_guard.h"
 #include "bridge/limits/call_limits.h"
 
 namespace prolog {
@@ -13,6 +14,8 @@ bool call_first_solution(const PredicateHandle& predicate, term_t arguments,
 
 bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept,
                          RaisedException& raised) {
+  // Waiting for a load into the module is no part of the goal's time.
+  const ModuleReadScope reading(predicate.module);
   CutQueryGuard query(predicate, arguments);
   int rc;
   {

@@ -16,7 +16,8 @@ namespace prolog {
 // prolog::exception made at once from the term (kept in a reference of the
 // calling frame) for the caller to throw. The query is cut on every path.
 // The goal runs under the calling thread's time limit (TimeLimitScope) and
-// can be interrupted.
+// can be interrupted. It holds the module's guard (module_guard.h), so it
+// waits while a load into the module runs on another thread.
 // Throws: PlResourceError when no query can be opened.
 bool call_first_solution(const PredicateHandle& predicate, term_t arguments,
                          RaisedException& raised);
