@@ -1,10 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages of scripts/dependencies.txt that are missing,
-# with apt-get, as root or through sudo. Does nothing when all are there.
+# or those named as arguments, with apt-get, as root or through sudo. Does
+# nothing when all are there.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 missing=""
-for package in $(grep -v '^#' "$here/dependencies.txt"); do
+[ $# -gt 0 ] || set -- $(grep -v '^#' "$here/dependencies.txt")
+for package in "$@"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $package"
   fi
