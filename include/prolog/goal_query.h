@@ -1,10 +1,13 @@
 /// @file
 /// A live Prolog query over a goal text as written: its bound arguments are
-/// inputs, its variables outputs, readable by name.
+/// inputs, its variables outputs, readable by name. Variables can be bound
+/// to host values, and the goal, read once, runs again with new values.
 ///
-///   prolog::CGoalQuery quote("quote(o7, Price, Currency)", "pricing");
-///   if (quote.once())
-///     std::cout << quote["Price"] << " " << quote["Currency"] << "\n";
+///   prolog::CGoalQuery quote("quote(Order, Price, Currency)", "pricing");
+///   for (const std::string& order : orders) {
+///     if (quote.bind("Order", prolog::value::atom(order)).once())
+///       std::cout << quote["Price"] << " " << quote["Currency"] << "\n";
+///   }
 
 #ifndef PROLOG_GOAL_QUERY_H
 #define PROLOG_GOAL_QUERY_H
@@ -17,6 +20,7 @@
 #include <prolog/export.h>
 #include <prolog/query.h>
 #include <prolog/terms.h>
+#include <prolog/value.h>
 
 namespace prolog {
 
@@ -30,7 +34,18 @@ namespace prolog {
 /// goal's arguments (index 0 the first). Each named variable of the text is
 /// also readable by its name, through operator[] or variables(), and holds
 /// the current solution's binding. once() runs the goal for its first
-/// solution and keeps that solution's bindings readable.
+/// solution and keeps that solution's bindings readable. A walk gives the
+/// solutions, in order, and the side effects that findall/3 of the goal
+/// gives in Prolog.
+///
+/// A run of the goal starts with the first request for a solution and
+/// ends when the walk reaches its end, when once() returns, or with
+/// cut(). The next request after that (begin(), empty(), once()) starts a
+/// new run of the same goal, as it was read: the text is read once, by the
+/// constructor. bind() sets a variable to a value for the runs that start
+/// after it, until it is bound again; a bound variable is an input, the
+/// others are outputs. A value is never text spliced into the goal, so it
+/// cannot change the goal, whatever its text holds.
 ///
 /// Thread-safety: use only on the thread that created it; queries of one
 /// thread, CQuery and CGoalQuery alike, nest strictly.
@@ -52,20 +67,36 @@ class PROLOG_EMBED_API CGoalQuery {
   CGoalQuery(const CGoalQuery&) = delete;
   CGoalQuery& operator=(const CGoalQuery&) = delete;
 
-  /// A new iterator standing on the next solution (never a restart).
+  /// Binds the variable called `variable` to `v` for the runs that start
+  /// from now on (a run that has begun keeps its values); binding it again
+  /// replaces the value. A term text (value::term) is read here, once.
+  /// Returns this query, so that bindings chain.
+  ///
+  /// Throws: prolog::exception when the goal text has no variable of that
+  /// name (the anonymous _ is none), while a run has not ended, for a value
+  /// the engine refuses (a term text that is not exactly one term, a text
+  /// not in the runtime's encoding), and as stepping does for a query that
+  /// cannot be used now (on another thread, ended with an outer one).
+  CGoalQuery& bind(const std::string& variable, const value& v);
+
+  /// A new iterator standing on the next solution of the current run
+  /// (never a restart of a run that is going on); when the last run has
+  /// ended, on the first solution of a new one.
   CQuery::iterator begin();
   /// The end iterator.
   CQuery::iterator end();
   /// begin() == end(); consumes a solution when there is one.
   bool empty();
 
-  /// Asks for the next solution and ends the query there: true when there
-  /// was one, whose bindings then stay readable until the query goes.
+  /// Asks for the next solution and ends the run there: true when there
+  /// was one, whose bindings then stay readable until the next run starts
+  /// or the query goes.
   ///
   /// Throws: prolog::exception when the goal raises a Prolog exception.
   bool once();
 
-  /// Ends the engine query now; the current bindings stay readable.
+  /// Ends the run now; the current bindings stay readable until the next
+  /// run starts.
   void cut();
 
   /// Limits each step of the query to `limit`, as CQuery::set_time_limit;

@@ -17,6 +17,7 @@
 #include <prolog/terms.h>
 #include <prolog/text.h>
 #include <prolog/text_encoding.h>
+#include <prolog/value.h>
 #include <prolog/version.h>
 
 #endif  // PROLOG_PROLOG_H

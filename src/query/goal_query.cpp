@@ -18,7 +18,15 @@ CGoalQuery::CGoalQuery(const std::string& goal, const std::string& module) {
 
 CGoalQuery::~CGoalQuery() = default;
 
-CQuery::iterator CGoalQuery::begin() { return CQuery::iterator(*impl_); }
+CGoalQuery& CGoalQuery::bind(const std::string& variable, const value& v) {
+  impl_->bind(variable, v);
+  return *this;
+}
+
+CQuery::iterator CGoalQuery::begin() {
+  impl_->start_new_run();
+  return CQuery::iterator(*impl_);
+}
 
 CQuery::iterator CGoalQuery::end() { return CQuery::iterator(); }
 

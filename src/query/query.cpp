@@ -14,6 +14,7 @@
 #include "bridge/limits/call_limits.h"
 #include "bridge/messages/prolog_exception.h"
 #include "interpreter/goal_text.h"
+#include "query/call_route.h"
 #include "query/query_impl.h"
 #include "query/recorded_exception.h"
 
@@ -78,6 +79,7 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module, KeepArgum
       names_.push_back(text);
     }
     open(goal_term, module, true);
+    reruns_ = true;
   } catch (const PlException&) {
     RecordedException::record_current();
   }
@@ -115,7 +117,23 @@ void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) 
       raise_resource_error("memory");
     }
   }
-  predicate_ = cached_predicate(*goal_module, name, arity);
+  const module_t context = module_handle(*goal_module);
+  const functor_t functor = PL_new_functor(name, arity);
+  if (opens_directly(context, functor)) {
+    predicate_ = cached_predicate(*goal_module, name, arity);
+  } else {
+    predicate_ = PredicateHandle{context, nullptr};
+    // Module:Goal, over the argument vector's own variables.
+    static const functor_t qualifier = PL_new_functor(PL_new_atom(":"), 2);
+    term_t parts = new_term_refs(2);
+    if (!PL_put_atom(parts, PL_module_name(predicate_.module)) ||
+        !(keep ? PL_put_term(parts + 1, goal_term)
+               : PL_cons_functor_v(parts + 1, functor, terms_->pl_terms().a0))) {
+      raise_resource_error("memory");
+    }
+    called_goal_ = new_term_ref();
+    if (!PL_cons_functor(called_goal_, qualifier, parts, parts + 1)) raise_resource_error("memory");
+  }
   engine_ = current_engine_identity();
   t_live_queries.push_back(this);
 }
@@ -129,6 +147,11 @@ CQuery::Impl::~Impl() {
   t_live_queries.erase(std::find(t_live_queries.begin(), t_live_queries.end(), this),
                        t_live_queries.end());
   if (engine && qid_) close();
+  if (engine && run_frame_) PL_discard_foreign_frame(run_frame_);
+  // Without the engine, what the values held went with it.
+  if (!engine) {
+    for (auto& bound : bound_) bound.second.forget();
+  }
 }
 
 void CQuery::Impl::abandon_inner_queries() {
@@ -140,6 +163,8 @@ void CQuery::Impl::abandon_inner_queries() {
 
 void CQuery::Impl::abandon() {
   if (qid_) close();
+  if (run_frame_) PL_discard_foreign_frame(run_frame_);
+  run_frame_ = 0;
   terms_.reset();
   variables_.reset();
   frame_.discard();
@@ -173,11 +198,11 @@ bool CQuery::Impl::next() {
   }
   if (state_ == State::unopened) {
     module_hold_.acquire(predicate_.module);
-    qid_ = PL_open_query(predicate_.module, PL_Q_CATCH_EXCEPTION, predicate_.predicate,
-                         terms_->pl_terms().a0);
-    if (!qid_) {
+    try {
+      open_engine_query();
+    } catch (...) {
       module_hold_.release();
-      raise_resource_error("queries");
+      throw;
     }
     state_ = State::open;
   }
@@ -198,6 +223,56 @@ bool CQuery::Impl::next() {
   exception error = to_prolog_exception(raised);
   close();
   throw error;
+}
+
+void CQuery::Impl::open_engine_query() {
+  if (reruns_) {
+    // The run's frame holds what the run binds; undoing it leaves the goal
+    // as it was read, ready for this run's values.
+    if (run_frame_) {
+      PL_rewind_foreign_frame(run_frame_);
+    } else if (!(run_frame_ = PL_open_foreign_frame())) {
+      raise_resource_error("foreign_frames");
+    }
+    for (const auto& bound : bound_) {
+      term_t value_term = new_term_ref();
+      if (!bound.second.put(value_term)) raise_pending_exception();
+      if (!PL_unify(variables_->pl_terms().a0 + bound.first, value_term)) {
+        raise_resource_error("memory");
+      }
+    }
+  }
+  qid_ = called_goal_
+             ? PL_open_query(predicate_.module, PL_Q_CATCH_EXCEPTION, call_predicate(), called_goal_)
+             : PL_open_query(predicate_.module, PL_Q_CATCH_EXCEPTION, predicate_.predicate,
+                             terms_->pl_terms().a0);
+  if (!qid_) raise_resource_error("queries");
+}
+
+void CQuery::Impl::start_new_run() {
+  if (reruns_ && state_ == State::finished && !abandoned_) state_ = State::unopened;
+}
+
+void CQuery::Impl::bind(const std::string& name, const value& v) {
+  require_own_thread();
+  if (abandoned_) refuse_step("a query opened before it on this thread was ended first");
+  if (state_ == State::open) {
+    throw exception_access::with_message(
+        "a variable can be bound only between runs: the goal's run has not ended (cut() ends it)");
+  }
+  const auto found = std::find(names_.begin(), names_.end(), name);
+  if (found == names_.end()) {
+    throw exception_access::with_message("the goal has no variable named " + name);
+  }
+  const int index = static_cast<int>(found - names_.begin());
+  BoundValue prepared(v);
+  for (auto& bound : bound_) {
+    if (bound.first == index) {
+      bound.second = std::move(prepared);
+      return;
+    }
+  }
+  bound_.emplace_back(index, std::move(prepared));
 }
 
 const CTerms& CQuery::Impl::terms() const {

@@ -9,12 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridge/handles/attached_engine.h"
 #include "bridge/handles/frame_guard.h"
 #include "bridge/handles/module_guard.h"
 #include "bridge/handles/predicate_lookup.h"
+#include "query/bound_value.h"
 
 namespace prolog {
 
@@ -48,7 +50,9 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // the query's frame; CQuery rebuilds it outside (RecordedException).
   Impl(const std::string& goal, const std::string& module);
   // Opens the query over `goal` itself, its arguments kept, and keeps the
-  // goal's named variables (CGoalQuery). Throws as the other constructor.
+  // goal's named variables (CGoalQuery): read once, run again after each
+  // run has ended, with the values bound to its variables at that moment.
+  // Throws as the other constructor.
   struct KeepArguments {};
   Impl(const std::string& goal, const std::string& module, KeepArguments);
   // The same for the goal text template_text(name, arity); an arity that
@@ -62,7 +66,8 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // Asks the engine for the next solution: true when there is one (the
   // argument vector holds its bindings), false when there is none (the
   // bindings are undone). Once the query is exhausted, cut or has raised,
-  // it answers false without asking the engine again.
+  // it answers false without asking the engine again; a goal query starts
+  // a new run instead.
   // Throws: prolog::exception for an exception the goal raises, made before
   // the engine query ends, and when the query may not be stepped now (no
   // engine, on another thread, inside a later query whose engine query is
@@ -82,6 +87,17 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   const CTerms& variables() const;
   const std::vector<std::string>& variable_names() const { return names_; }
 
+  // For a goal query whose run has ended: the next request for a solution
+  // starts a new run. Nothing for any other query.
+  void start_new_run();
+
+  // Binds the named variable `name` to `v` for the runs that start from
+  // now on. Throws: prolog::exception for a name that is not a variable of
+  // the goal, while a run is open, for a value the engine refuses (a term
+  // text that is not one term, a text not in the host's encoding), and as
+  // next() for a query that may not be used now.
+  void bind(const std::string& name, const value& v);
+
   // The limit of each step; zero for none.
   void set_time_limit(std::chrono::milliseconds limit);
   std::chrono::milliseconds time_limit() const { return time_limit_; }
@@ -94,6 +110,10 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   void open(term_t goal_term, const std::string& module, bool keep);
   // Refuses a step or a cut without an engine or on another thread.
   void require_own_thread() const;
+
+  // Opens the engine query; for a goal query, in a frame of the run's own
+  // with the bound values in place (what the previous run bound undone).
+  void open_engine_query();
 
   // Ends the engine query, undoing its bindings.
   void close();
@@ -109,6 +129,10 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   std::vector<std::string> names_;
   qid_t qid_ = 0;  // 0 while no engine query is open
   PredicateHandle predicate_{};  // in the module named; made with it if new
+  term_t called_goal_ = 0;  // Module:Goal for call/1; 0 when opened directly
+  bool reruns_ = false;  // a goal query: a new run after each has ended
+  fid_t run_frame_ = 0;  // a goal query's run: the bound values, the query
+  std::vector<std::pair<int, BoundValue>> bound_;  // variable index, value
   State state_ = State::unopened;
   EngineIdentity engine_;  // the engine of the thread that owns the query
   bool abandoned_ = false;

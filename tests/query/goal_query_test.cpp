@@ -84,8 +84,9 @@ TEST_F(GoalQueryTest, OnceRunsTheGoalAndKeepsItsFirstBindings) {
   ASSERT_TRUE(quote.once());
   EXPECT_EQ(quote["Price"], "25");
   EXPECT_EQ(quote["Currency"], "usd");
-  EXPECT_TRUE(quote.begin() == quote.end()) << "once ends the query";
   EXPECT_EQ(quote["Price"], "25") << "the bindings stay";
+  EXPECT_TRUE(quote.once()) << "the next once runs the goal again";
+  EXPECT_EQ(quote["Price"], "25");
 
   prolog::CGoalQuery none("quote(o8, Price, _)", module);
   EXPECT_FALSE(none.once());

@@ -3,6 +3,7 @@
 #include <prolog/swi_interface.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "bridge/calls/first_solution.h"
@@ -149,7 +150,6 @@ namespace {
 }
 
 const std::string kSystemModule = "system";
-const char kTermString[] = "term_string";
 
 }  // namespace
 
@@ -163,25 +163,92 @@ term_t read_query_text(const std::string& text) {
   }
 }
 
-term_t read_query_text_with_names(const std::string& text, term_t names) {
-  // term_string/3 reads one term and ignores what follows its full stop:
-  // the text must be exactly one term first, as for every query.
-  PL_reset_term_refs(read_query_text(text));
-  // term_string(Term, Text, [variable_names(Names)]): the reader of the C
-  // interface gives no names.
-  term_t arguments = new_term_refs(3);
-  if (!put_text_string(arguments + 1, text) ||
-      !PL_unify_term(arguments + 2, PL_LIST, 1, PL_FUNCTOR_CHARS, "variable_names", 1, PL_TERM,
-                     names)) {
-    raise_resource_error("memory");
+namespace {
+
+const char kAtomToTerm[] = "atom_to_term";
+const char kReadTermFromAtom[] = "read_term_from_atom";
+
+// Whether `text` from byte `end` on holds nothing but layout and comments:
+// then a reader that stopped there read the whole text as one term. False
+// also where it cannot tell. A full stop is not taken, as the one-term
+// check takes none.
+bool only_layout_follows(const std::string& text, std::size_t end) {
+  std::size_t i = end;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c != 0 && c <= ' ') {
+      ++i;
+    } else if (c == '%') {
+      const std::size_t line_end = text.find('\n', i);
+      i = line_end == std::string::npos ? text.size() : line_end + 1;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const std::size_t comment_end = text.find("*/", i + 2);
+      if (comment_end == std::string::npos) return false;
+      i = comment_end + 2;
+    } else {
+      return false;
+    }
   }
-  const PredicateHandle term_string =
-      cached_predicate(kSystemModule, kTermString, sizeof kTermString - 1, 3);
+  return true;
+}
+
+// The byte offset of character `characters` of host text `text`.
+std::size_t byte_offset(const std::string& text, std::int64_t characters) {
+  if (host_text_is_latin1()) return static_cast<std::size_t>(characters);
+  std::size_t i = 0;
+  for (std::int64_t seen = 0; i < text.size(); ++i) {
+    // Every byte but a UTF-8 continuation byte starts a character.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == characters) break;
+  }
+  return i;
+}
+
+}  // namespace
+
+term_t read_query_text_with_names(const std::string& text, term_t names) {
+  require_host_text(text);
+  // One reading of the text gives the term and its variable names. A text
+  // that plainly stays inside its brackets and holds no possible end of
+  // clause is read as one term or not at all (see read_single_term_text);
+  // any other is read with the positions of its term, and is one term when
+  // nothing but layout and comments follows the term's end.
+  // Where that cannot be told, the one-term check has the last word (a
+  // second reading); an unreadable text gets that check's error.
+  const bool visible =
+      std::any_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
+  const bool plain = visible && plainly_bracketed(text) && !may_hold_full_stop(text);
+  term_t arguments = new_term_refs(3);  // text, term, names or options
+  if (!put_text_string(arguments, text)) raise_resource_error("memory");
+  term_t positions = 0;
+  if (!plain) {
+    positions = new_term_ref();
+    if (!PL_unify_term(arguments + 2, PL_LIST, 2, PL_FUNCTOR_CHARS, "variable_names", 1, PL_TERM,
+                       names, PL_FUNCTOR_CHARS, "subterm_positions", 1, PL_TERM, positions)) {
+      raise_resource_error("memory");
+    }
+  }
+  const PredicateHandle reader =
+      plain ? cached_predicate(kSystemModule, kAtomToTerm, sizeof kAtomToTerm - 1, 3)
+            : cached_predicate(kSystemModule, kReadTermFromAtom, sizeof kReadTermFromAtom - 1, 3);
   RaisedException raised;
-  const bool read = call_first_solution(term_string, arguments, raised);
-  if (raised) raise_message(raised->what());
-  if (!read) raise_message("the goal text cannot be read");
-  return arguments;
+  const bool read = call_first_solution(reader, arguments, raised) && visible;
+  if (read && plain) {
+    if (!PL_unify(names, arguments + 2)) raise_resource_error("memory");
+    return arguments + 1;
+  }
+  if (read) {
+    term_t end = new_term_ref();
+    std::int64_t characters = 0;
+    if (PL_get_arg(2, positions, end) && PL_get_int64(end, &characters) &&
+        only_layout_follows(text, byte_offset(text, characters))) {
+      return arguments + 1;
+    }
+  }
+  // Not told apart, or not readable: the check raises for a text that is
+  // not exactly one term.
+  PL_reset_term_refs(read_query_text(text));
+  if (!read) raise_message(raised ? raised->what() : "the goal text cannot be read");
+  return arguments + 1;
 }
 
 void raise_goal_text_error(term_t expected, const std::string& text) {

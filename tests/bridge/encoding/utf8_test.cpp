@@ -161,6 +161,24 @@ std::string random_utf8(std::mt19937& random, int length) {
   return text;
 }
 
+TEST_F(Utf8Test, BoundValuesAreUtf8) {
+  using prolog::value;
+  prolog::CGoalQuery query(
+      "atom_length(A, 3), sub_atom(A, 2, 1, _, '\xC3\xAB'), string_code(1, S, 0x20AC), "
+      "T = point('Zo\xC3\xAB', _), Out = A",
+      module);
+  ASSERT_TRUE(query.bind("A", value::atom("Zo\xC3\xAB"))
+                  .bind("S", value::string("\xE2\x82\xAC"))
+                  .bind("T", value::term("point('Zo\xC3\xAB', X)"))
+                  .once());
+  EXPECT_EQ(query["Out"], "Zo\xC3\xAB");
+  // A text that is no UTF-8 is refused when it is bound, and binds nothing.
+  for (const value& bad : {value::atom("Zo\xEB"), value::string("\xC3"), value::term("'\xFF'")}) {
+    EXPECT_THROW(query.bind("A", bad), prolog::exception);
+  }
+  EXPECT_TRUE(query.once()) << "the values bound before stay";
+}
+
 TEST_F(Utf8Test, QuotedAtomsReadBackAsThemselves) {
   std::mt19937 random(42);
   for (int round = 0; round < 1500 && !HasFailure(); ++round) {
