@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/path_conventions.h"
+
 namespace prolog {
 
 SystemName::SystemName(const std::string& path)
     : name_(path), valid_(path.find('\0') == std::string::npos) {
-  std::replace(name_.begin(), name_.end(), '\\', '/');
+  if (kWindowsPathForms) std::replace(name_.begin(), name_.end(), '\\', '/');
 }
 
 }  // namespace prolog

@@ -7,11 +7,13 @@
 
 namespace prolog {
 
-// The library treats a backslash as a separator wherever a path comes
-// from, and hands paths around in native form (backslashes) as well as in
-// generic form ("/"). Every file call of this layer takes such a path and
-// calls the system with this name: each backslash turned back into "/", so
-// that a file opened through its native form is the one the host named.
+// Every file call of this layer takes a path as the library hands it
+// around and calls the system with this name. Where a backslash separates
+// path elements (kWindowsPathForms), paths travel in native form
+// (backslashes) as well as in generic form ("/"), and each backslash is
+// turned back into "/", so that a file opened through its native form is
+// the one the host named. On POSIX the name is the path itself: a
+// backslash is a character of the file's name.
 //
 // A path with a NUL byte in it names no file (the system would see only the
 // text before the NUL): such a name is not valid, and the calls that get

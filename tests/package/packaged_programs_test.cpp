@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -121,6 +122,39 @@ TEST_F(PackagedProgramsTest, NoPackageGivesFalseAndLeavesNoScratchFile) {
     EXPECT_FALSE(prolog_.consult(module_, name)) << name;
   }
   EXPECT_TRUE(scratch_is_empty());
+}
+
+// On POSIX a backslash is a character of a file's name: a\b.p is a file of
+// the programs' directory, and b.p in the directory a is another one.
+TEST_F(PackagedProgramsTest, ABackslashIsACharacterOfAFileName) {
+  ASSERT_TRUE(boost::filesystem::create_directory(program("a")));
+  write_file(program("a/b.p"), "colour(in_directory_a).\n");
+  ASSERT_TRUE(prolog_.qcompile(module_ + "_slash", program("a/b.p")));
+  write_file(program("a\\b.p"), "colour(backslash_in_name).\n");
+  ASSERT_TRUE(prolog_.qcompile(module_, program("a\\b.p")));
+  ASSERT_TRUE(file_exists(program("a\\b.p.biq")));
+
+  for (const std::string& name : {program("a\\b.p.biq"), program("a\\b.p.iq")}) {
+    const std::string module = module_ + "_" + name.substr(name.size() - 3);
+    EXPECT_TRUE(prolog_.consult(module, name)) << name;
+    EXPECT_TRUE(has_colour(module, "backslash_in_name")) << name;
+    EXPECT_FALSE(has_colour(module, "in_directory_a")) << name;
+  }
+  boost::filesystem::remove(program("a\\b.p.biq"));
+  EXPECT_FALSE(prolog_.consult(module_ + "_gone", program("a\\b.p.biq")));
+
+  // A directory whose name holds a backslash.
+  ASSERT_TRUE(boost::filesystem::create_directory(program("x\\y")));
+  write_file(program("x\\y/rules.p"), "colour(in_x_y).\n");
+  EXPECT_TRUE(prolog_.qcompile(module_ + "_xy", program("x\\y/rules.p")));
+  EXPECT_TRUE(prolog_.consult(module_ + "_xy", program("x\\y/rules.p.biq")));
+  EXPECT_TRUE(has_colour(module_ + "_xy", "in_x_y"));
+  std::vector<std::string> left;
+  for (const auto& entry : boost::filesystem::directory_iterator(program("x\\y"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"rules.p", "rules.p.biq", "rules.p.iq"}));
 }
 
 TEST_F(PackagedProgramsTest, ADamagedPackageLoadsNothing) {

@@ -2,11 +2,14 @@
 
 #include <cctype>
 
+#include "platform/path_conventions.h"
+
 namespace prolog {
 namespace {
 
 bool has_drive(const std::string& path) {
-  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+  return kWindowsPathForms && path.size() >= 2 && path[1] == ':' &&
+         std::isalpha(static_cast<unsigned char>(path[0]));
 }
 
 bool is_root(const std::string& path) {

@@ -13,9 +13,11 @@ namespace prolog {
 std::string stem(const std::string& file);
 
 // The last element of the generic-form path `path`: the text after its last
-// "/"; without a "/", the text after a drive colon (c:rules gives rules),
-// or else all of it. A path ending in "/" has the last element ".", except
-// a root ("/", c:/), whose last element is "/".
+// "/"; without a "/", the text after a drive colon where paths have drives
+// (with Windows' path forms c:rules gives rules; on POSIX c:rules is a
+// name of its own), or else all of it. A path ending in "/" has the last
+// element ".", except a root ("/", and c:/ where paths have drives), whose
+// last element is "/".
 std::string last_element(const std::string& path);
 
 }  // namespace prolog

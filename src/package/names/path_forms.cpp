@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "platform/long_path.h"
+#include "platform/path_conventions.h"
 
 namespace prolog {
 namespace {
 
+// `path` with `from` turned into `to` where a backslash separates path
+// elements; elsewhere the path itself, whose backslashes are characters of
+// its names.
 std::string with_separator(std::string path, char from, char to) {
-  std::replace(path.begin(), path.end(), from, to);
+  if (kWindowsPathForms) std::replace(path.begin(), path.end(), from, to);
   return path;
 }
 

@@ -7,10 +7,13 @@
 
 namespace prolog {
 
-// `path` with every backslash turned into "/".
+// The generic form of `path`: with Windows' path forms, every backslash
+// turned into "/"; on POSIX, where "/" is the only separator and a
+// backslash an ordinary character of a name, the path itself.
 std::string generic_form(const std::string& path);
 
-// `path` with every "/" turned into a backslash.
+// The native form of `path`: with Windows' path forms, every "/" turned
+// into a backslash; on POSIX the path itself.
 std::string native_form(const std::string& path);
 
 // `path` without one pair of enclosing double quotes, in generic form, and

@@ -22,6 +22,7 @@
 #include "package/format/compression.h"
 #include "package/format/package_file.h"
 #include "package/format/scrambler.h"
+#include "platform/path_conventions.h"
 #include "support/temporary_directory.h"
 #include "support/thrown_message.h"
 
@@ -165,8 +166,10 @@ TEST(PackageFileTest, ReadsTheCommittedPackage) {
 TEST(PackageFileTest, ReadsAndWritesThroughNativeNames) {
   TemporaryDirectory directory;
   std::string native = directory.file("n.biq");
-  for (char& c : native) {
-    if (c == '/') c = '\\';
+  if (prolog::kWindowsPathForms) {
+    for (char& c : native) {
+      if (c == '/') c = '\\';
+    }
   }
   prolog::write_package(native, "x");
   ASSERT_TRUE(prolog_test::file_exists(directory.file("n.biq")));

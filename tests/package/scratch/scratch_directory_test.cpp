@@ -5,9 +5,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
 
 #include "package/scratch/scratch_directory.h"
+#include "platform/path_conventions.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -64,10 +69,27 @@ TEST(ScratchDirectoryTest, TakesTheFirstReadableAndWritableCandidate) {
       {"trailing separator kept", a + "/", b, c, a + "/"},
       {"missing directory skipped", missing, missing, c, c},
       {"blank value skipped", "   ", b, c, b},
+  };
+  // With Windows' path forms a backslash separates path elements, and comes
+  // out as a slash; on POSIX it is a character of a name, so the
+  // backslashed text names another, missing directory, and a directory
+  // whose name holds a backslash is taken as it is.
+  ASSERT_TRUE(boost::filesystem::create_directory(a + "/x\\y"));
+  const ScratchCase windows_cases[] = {
       {"backslashes come out as slashes", with_backslashes(a), b, c, a},
       {"trailing backslash comes out as slash", kUnset, with_backslashes(b) + "\\", c, b + "/"},
   };
-  for (const ScratchCase& row : cases) {
+  const ScratchCase posix_cases[] = {
+      {"backslashed text is another directory", with_backslashes(a), b, c, b},
+      {"a backslash in a name is kept", a + "/x\\y", b, c, a + "/x\\y"},
+  };
+  std::vector<ScratchCase> all(std::begin(cases), std::end(cases));
+  if (prolog::kWindowsPathForms) {
+    all.insert(all.end(), std::begin(windows_cases), std::end(windows_cases));
+  } else {
+    all.insert(all.end(), std::begin(posix_cases), std::end(posix_cases));
+  }
+  for (const ScratchCase& row : all) {
     set_variable("TMPDIR", row.tmpdir);
     set_variable("TMP", row.tmp);
     set_variable("TEMP", row.temp);
