@@ -12,6 +12,7 @@
 #include <prolog/goal_query.h>
 #include <prolog/interpreter.h>
 #include <prolog/query.h>
+#include <prolog/value.h>
 
 #include "program_loader.h"
 #include "ratio.h"
@@ -90,6 +91,73 @@ void BM_Ratio_GoalQueryOnce(benchmark::State& state) {
          "the two reads differ");
 }
 BENCHMARK(BM_Ratio_GoalQueryOnce)->UseManualTime();
+
+// A service's request: one goal query, read once, bound to the request's
+// key and run with once(), its output read by name; the raw side keeps its
+// module and predicate handles and puts the key's atom from its text.
+void BM_Ratio_GoalQueryBoundRerun(benchmark::State& state) {
+  load_program();
+  std::vector<std::string> keys;
+  for (int n = 1; n <= kItems; ++n) keys.push_back("key_" + std::to_string(n));
+  prolog::CGoalQuery query("item(Key, Value)", kModule);
+  const int value = query.variable("Value");
+  const atom_t module_atom = PL_new_atom(kModule);
+  const module_t module = PL_new_module(module_atom);
+  PL_unregister_atom(module_atom);
+  const predicate_t item = PL_pred(PL_new_functor(PL_new_atom("item"), 2), module);
+  std::size_t library_next = 0, raw_next = 0, library_length = 0, raw_length = 0;
+  prolog_bench::compare_with_raw(
+      state, 64,
+      [&] {
+        const std::string& key = keys[library_next++ % keys.size()];
+        if (query.bind("Key", prolog::value::atom(key)).once()) {
+          library_length += query.variables()[value].size();
+        }
+      },
+      [&] {
+        const std::string& key = keys[raw_next++ % keys.size()];
+        prolog_bench::RawFrame frame;
+        const term_t arguments = PL_new_term_refs(2);
+        PL_put_atom_nchars(arguments, key.size(), key.data());
+        const qid_t raw_query = PL_open_query(module, PL_Q_CATCH_EXCEPTION, item, arguments);
+        if (PL_next_solution(raw_query)) raw_length += raw::text(arguments + 1, CVT_ATOMIC).size();
+        PL_cut_query(raw_query);
+      });
+  prolog_bench::expect(state, library_length > 0 && library_length == raw_length,
+                       "the two sides read different values");
+}
+BENCHMARK(BM_Ratio_GoalQueryBoundRerun)->UseManualTime();
+
+// Making a goal query (reading its text, with the names of its variables,
+// and opening nothing yet) against the engine's own reading of the same
+// text with variable names, term_string/3.
+void BM_Ratio_GoalQueryConstruction(benchmark::State& state) {
+  load_program();
+  const std::string goal = "item(key_500, Value)";
+  const predicate_t term_string = PL_predicate("term_string", 3, "system");
+  std::size_t library_names = 0, raw_names = 0;
+  prolog_bench::compare_with_raw(
+      state, 64,
+      [&] {
+        prolog::CGoalQuery query(goal, kModule);
+        library_names += query.variable_names().size();
+      },
+      [&] {
+        prolog_bench::RawFrame frame;
+        const term_t arguments = PL_new_term_refs(3);
+        const term_t names = PL_new_term_ref();
+        PL_put_chars(arguments + 1, PL_STRING | REP_ISO_LATIN_1, goal.size(), goal.data());
+        PL_unify_term(arguments + 2, PL_LIST, 1, PL_FUNCTOR_CHARS, "variable_names", 1, PL_TERM,
+                      names);
+        if (PL_call_predicate(nullptr, PL_Q_CATCH_EXCEPTION, term_string, arguments)) {
+          std::size_t length = 0;
+          if (PL_skip_list(names, 0, &length) == PL_LIST) raw_names += length;
+        }
+      });
+  prolog_bench::expect(state, library_names > 0 && library_names == raw_names,
+                       "the two sides read different names");
+}
+BENCHMARK(BM_Ratio_GoalQueryConstruction)->UseManualTime();
 
 // A walk of 1000 solutions of int_row/3 with the first argument an output
 // read by name and as a long long.

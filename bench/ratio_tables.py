@@ -34,9 +34,13 @@ RATIOS = [
     ("BM_Ratio_ThrowWithMessage", "a goal raising `throw(foo)`, message made", 1.3),
     ("BM_Ratio_ReadPackage", "`read_package` of 4.4 MB, against zlib `uncompress` alone", 1.1),
     ("BM_Ratio_WritePackage", "`write_package` of 4.4 MB, against zlib `compress` alone", 1.05),
-    # Goal queries read their text with term_string/3 for the variables'
-    # names, which the raw side (PL_chars_to_term) does without.
+    # Goal queries read their text with the variables' names, which the
+    # raw side (PL_chars_to_term) does without.
     ("BM_Ratio_GoalQueryOnce", "`CGoalQuery` run once, an output read by name", 2.5),
+    ("BM_Ratio_GoalQueryBoundRerun",
+     "`CGoalQuery` read once, bound to a new key and run with `once()`, an output read", 1.3),
+    ("BM_Ratio_GoalQueryConstruction",
+     "`CGoalQuery` made, against the engine's `term_string/3` with variable names", 1.2),
     ("BM_Ratio_GoalQueryWalk", "`CGoalQuery` walk of 1,000 solutions, 2 outputs as `integer`", 2.5),
     ("BM_Ratio_TypedReads/quoted:0", "walk of 1,000 solutions, 3 × `kind` + `integer`", 2.5),
     ("BM_Ratio_TypedReads/quoted:1", "walk of 1,000 solutions, 3 × `kind` + `quoted`", 1.2),

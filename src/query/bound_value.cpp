@@ -128,19 +128,20 @@ BoundValue& BoundValue::operator=(BoundValue&& other) noexcept {
   return *this;
 }
 
-bool BoundValue::put(term_t term) const {
+bool BoundValue::unify(term_t term) const {
   switch (form_) {
     case Form::integer:
-      return PL_put_int64(term, integer_);
+      return PL_unify_int64(term, integer_);
     case Form::large_integer:
-      return PL_put_uint64(term, large_integer_);
+      return PL_unify_uint64(term, large_integer_);
     case Form::floating:
-      return PL_put_float(term, floating_);
+      return PL_unify_float(term, floating_);
     case Form::atom:
-      PL_put_atom(term, atom_);
-      return true;
-    case Form::record:
-      return PL_recorded(record_, term);
+      return PL_unify_atom(term, atom_);
+    case Form::record: {
+      const term_t copy = PL_new_term_ref();
+      return copy && PL_recorded(record_, copy) && PL_unify(term, copy);
+    }
     case Form::none:
       break;
   }

@@ -30,9 +30,9 @@ class BoundValue {
   BoundValue(const BoundValue&) = delete;
   BoundValue& operator=(const BoundValue&) = delete;
 
-  // Puts the value into `term`. False when the engine cannot (an exception
-  // is then pending).
-  bool put(term_t term) const;
+  // Unifies `term` with the value. False when it does not unify, or the
+  // engine cannot make the value (an exception is then pending).
+  bool unify(term_t term) const;
 
   // Gives back what the value holds in the engine; for a value that
   // outlives the runtime, which has taken it all with it already.

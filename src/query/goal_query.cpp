@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "bridge/messages/prolog_exception.h"
 #include "query/query_impl.h"
 #include "query/recorded_exception.h"
 
@@ -33,7 +34,14 @@ CQuery::iterator CGoalQuery::end() { return CQuery::iterator(); }
 bool CGoalQuery::empty() { return begin() == end(); }
 
 bool CGoalQuery::once() {
-  const bool found = !empty();
+  // The query is stepped without an iterator: no shared state to make.
+  impl_->start_new_run();
+  bool found;
+  try {
+    found = impl_->next();
+  } catch (const PlException& error) {
+    throw to_prolog_exception(error);
+  }
   impl_->cut();
   return found;
 }

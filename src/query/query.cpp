@@ -68,7 +68,8 @@ CQuery::Impl::Impl(const std::string& goal, const std::string& module, KeepArgum
     term_t name = new_term_ref();
     std::size_t count = 0;
     if (PL_skip_list(names, 0, &count) != PL_LIST) raise_type_error("list", names);
-    variables_.reset(new CTerms(static_cast<int>(count)));
+    variables_.emplace(static_cast<int>(count));
+    names_.reserve(count);
     if (!PL_put_term(list, names)) raise_resource_error("memory");
     for (int i = 0; PL_get_list(list, binding, list); ++i) {
       std::string text;
@@ -235,9 +236,9 @@ void CQuery::Impl::open_engine_query() {
       raise_resource_error("foreign_frames");
     }
     for (const auto& bound : bound_) {
-      term_t value_term = new_term_ref();
-      if (!bound.second.put(value_term)) raise_pending_exception();
-      if (!PL_unify(variables_->pl_terms().a0 + bound.first, value_term)) {
+      // The variable is unbound again, so only a value the engine cannot
+      // make fails here.
+      if (!bound.second.unify(variables_->pl_terms().a0 + bound.first)) {
         raise_resource_error("memory");
       }
     }

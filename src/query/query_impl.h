@@ -125,7 +125,7 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
 
   CFrameGuard frame_;
   std::optional<CTerms> terms_;  // in place: one allocation less a query
-  std::unique_ptr<CTerms> variables_;
+  std::optional<CTerms> variables_;  // a goal query's; in place, as terms_
   std::vector<std::string> names_;
   qid_t qid_ = 0;  // 0 while no engine query is open
   PredicateHandle predicate_{};  // in the module named; made with it if new
