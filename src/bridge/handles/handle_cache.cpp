@@ -1,7 +1,7 @@
 #include "bridge/handles/handle_cache.h"
 
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "bridge/encoding/text_encoding.h"
@@ -14,15 +14,23 @@ namespace {
 // Longer texts are made into atoms on every call: hashing and keeping them
 // would cost more than it saves, and hosts rarely repeat them.
 constexpr std::size_t kMaxCachedText = 64;
-// Both tables are open-addressed with a short probe window; a miss in a
-// full window replaces one of its entries. Sizes are powers of two.
-constexpr std::size_t kAtomSlots = 4096;
+// Every table is open-addressed with a short probe window and starts small,
+// so that a thread that makes a few calls costs a few hundred bytes; a
+// table doubles when a new entry finds its window full (and the table is a
+// quarter used), up to its bound; a full window of a table at its bound
+// gives up one of its entries. Sizes are powers of two.
+constexpr std::size_t kFirstAtomSlots = 16;
+constexpr std::size_t kMaxAtomSlots = 4096;
 // Hashes of texts met once: a text is cached the second time it is met, so
-// that texts a host never repeats cost no more than making their atom.
-constexpr std::size_t kSeenSlots = 8192;
-constexpr std::size_t kPredicateSlots = 512;
+// that texts a host never repeats cost no more than making their atom. The
+// table doubles each time a quarter of its size in texts was written into
+// it, so that it holds about four slots for every text a thread meets (up
+// to its bound) and a working set comes round to its texts a second time.
+constexpr std::size_t kFirstSeenSlots = 32;
+constexpr std::size_t kMaxSeenSlots = 8192;
+constexpr std::size_t kFirstPredicateSlots = 8;
+constexpr std::size_t kMaxPredicateSlots = 512;
 constexpr std::size_t kProbes = 4;
-
 
 std::uint64_t load8(const char* bytes) {
   std::uint64_t word;
@@ -36,14 +44,20 @@ std::uint64_t load4(const char* bytes) {
   return word;
 }
 
+// The two halves of the full product, folded: every bit of the input
+// reaches the low bits the tables index with. (A 64-bit product alone
+// leaves its low bits to the input's low bits: texts that differ only in
+// their last characters, key_1 ... key_999, would crowd a few slots.)
 std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
-  hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-  return hash ^ (hash >> 32);
+  __extension__ using Product = unsigned __int128;
+  const Product product = static_cast<Product>(hash ^ word) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
 // The texts are mostly short: up to 16 bytes are taken as two overlapping
 // words (fixed-size loads, no loop), longer ones a word at a time.
-std::size_t text_hash(const char* text, std::size_t length) {
+inline __attribute__((always_inline)) std::size_t text_hash(const char* text,
+                                                            std::size_t length) {
   std::uint64_t hash = 0xCBF29CE484222325ull ^ length;
   if (length > 16) {
     for (std::size_t i = 0; i + 8 < length; i += 8) hash = mix(hash, load8(text + i));
@@ -54,14 +68,33 @@ std::size_t text_hash(const char* text, std::size_t length) {
   } else if (length >= 4) {
     hash = mix(hash, load4(text) | (load4(text + length - 4) << 32));
   } else if (length > 0) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])); };
+    const auto byte = [&](std::size_t i) {
+      return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]));
+    };
     hash = mix(hash, byte(0) | (byte(length / 2) << 8) | (byte(length - 1) << 16));
   }
   return static_cast<std::size_t>(hash);
 }
 
-bool same_text(const std::string& held, const char* text, std::size_t length) {
-  return held.size() == length && std::memcmp(held.data(), text, length) == 0;
+// Whether the `length` bytes at `a` and `b` are the same. Texts of up to 16
+// bytes are compared as the hash reads them, two overlapping loads of each:
+// no call.
+inline __attribute__((always_inline)) bool same_bytes(const char* a, const char* b,
+                                                      std::size_t length) {
+  if (length > 16) return std::memcmp(a, b, length) == 0;
+  if (length >= 8) {
+    return load8(a) == load8(b) && load8(a + length - 8) == load8(b + length - 8);
+  }
+  if (length >= 4) {
+    return load4(a) == load4(b) && load4(a + length - 4) == load4(b + length - 4);
+  }
+  return length == 0 ||
+         (a[0] == b[0] && a[length / 2] == b[length / 2] && a[length - 1] == b[length - 1]);
+}
+
+inline __attribute__((always_inline)) bool same_text(const std::string& held, const char* text,
+                                                     std::size_t length) {
+  return held.size() == length && same_bytes(held.data(), text, length);
 }
 
 // Where a miss goes when the window is full: a slot the hash picks, so that
@@ -76,6 +109,7 @@ struct alignas(64) AtomSlot {
   atom_t atom = 0;  // 0: free; otherwise holds one reference of its own
   std::string text;
 };
+static_assert(sizeof(AtomSlot) == 64, "an atom slot is one cache line");
 
 struct PredicateSlot {
   bool used() const { return in_use; }
@@ -90,7 +124,7 @@ struct PredicateSlot {
 
 // The slot of the probe window of `hash` that `matches`, or nullptr; then
 // `insert` is the slot a new entry for `hash` takes: the first free one, or
-// the one the hash picks when none is free.
+// nullptr when none is free.
 template <typename Slot, typename Matches>
 Slot* probe(std::vector<Slot>& slots, std::size_t hash, Matches matches, Slot*& insert) {
   const std::size_t mask = slots.size() - 1;
@@ -104,8 +138,44 @@ Slot* probe(std::vector<Slot>& slots, std::size_t hash, Matches matches, Slot*& 
       return &slot;
     }
   }
-  if (!insert) insert = &slots[(home + victim_probe(hash)) & mask];
   return nullptr;
+}
+
+// The slot a new entry for `hash` replaces when its window is full: one the
+// hash picks, so that one text cannot keep pushing out the same neighbour.
+template <typename Slot>
+Slot& victim(std::vector<Slot>& slots, std::size_t hash) {
+  const std::size_t mask = slots.size() - 1;
+  return slots[((hash & mask) + victim_probe(hash)) & mask];
+}
+
+// Whether a table whose window for a new entry is full doubles instead of
+// giving up an entry.
+bool should_grow(std::size_t slots, std::size_t used, std::size_t bound) {
+  return slots < bound && used >= slots / 4;
+}
+
+// Moves the entries of `slots` into a table twice its size (at least
+// `first` slots). An entry that finds no free slot in its new window is
+// passed to `drop`.
+template <typename Slot, typename Drop>
+void grow(std::vector<Slot>& slots, std::size_t first, Drop drop) {
+  std::vector<Slot> larger(slots.empty() ? first : slots.size() * 2);
+  const std::size_t mask = larger.size() - 1;
+  for (Slot& slot : slots) {
+    if (!slot.used()) continue;
+    Slot* free = nullptr;
+    for (std::size_t i = 0; i < kProbes && !free; ++i) {
+      Slot& candidate = larger[((slot.hash & mask) + i) & mask];
+      if (!candidate.used()) free = &candidate;
+    }
+    if (free) {
+      *free = std::move(slot);
+    } else {
+      drop(slot);
+    }
+  }
+  slots.swap(larger);
 }
 
 class ThreadHandles {
@@ -124,10 +194,33 @@ class ThreadHandles {
   // The cached atom for `text`, or 0 when the text is not cached (too long,
   // met for the first time) or the engine cannot make the atom. The cache
   // keeps the reference; the atom stays valid until the next call.
-  atom_t atom(const char* text, std::size_t length);
+  __attribute__((always_inline)) atom_t atom(const char* text, std::size_t length) {
+    if (length > kMaxCachedText) return 0;
+    const std::size_t hash = text_hash(text, length);
+    if (!atoms_.empty()) {
+      const std::size_t mask = atoms_.size() - 1;
+      for (std::size_t i = 0; i < kProbes; ++i) {
+        const AtomSlot& slot = atoms_[(hash + i) & mask];
+        if (slot.hash == hash && slot.used() && same_text(slot.text, text, length)) {
+          return slot.atom;
+        }
+      }
+    }
+    return atom_on_miss(hash, text, length);
+  }
 
-  PredicateHandle predicate(const std::string& module, const char* name, std::size_t length,
-                            std::size_t arity);
+  __attribute__((always_inline)) PredicateHandle predicate(const char* module,
+                                                         std::size_t module_length,
+                                                         const char* name,
+                                                         std::size_t name_length,
+                                                         std::size_t arity) {
+    const PredicateSlot* last = last_predicate_;
+    if (last && last->arity == arity && same_text(last->name, name, name_length) &&
+        same_text(last->module, module, module_length)) {
+      return last->handle;
+    }
+    return find_predicate(module, module_length, name, name_length, arity);
+  }
 
   void release() {
     for (AtomSlot& slot : atoms_) {
@@ -138,11 +231,32 @@ class ThreadHandles {
     std::vector<PredicateSlot>().swap(predicates_);
     last_predicate_ = nullptr;
     atom_count_ = 0;
+    seen_writes_ = 0;
+    predicate_count_ = 0;
   }
 
   std::size_t atom_count() const { return atom_count_; }
 
+  std::size_t bytes() const {
+    return atoms_.capacity() * sizeof(AtomSlot) + seen_.capacity() * sizeof(std::size_t) +
+           predicates_.capacity() * sizeof(PredicateSlot);
+  }
+
  private:
+  // Whether `hash` was met before; remembers it otherwise.
+  bool seen_before(std::size_t hash);
+  // Where a new atom for `hash` goes: a free slot of its window, or one
+  // given up for it.
+  AtomSlot& atom_slot_for(std::size_t hash, AtomSlot* insert, const char* text,
+                          std::size_t length);
+  // The atom for a text not in the atom cache, when the text was seen
+  // before; 0 otherwise.
+  __attribute__((noinline)) atom_t atom_on_miss(std::size_t hash, const char* text,
+                                                std::size_t length);
+  // The predicate cache's look-up past the entry found last.
+  PredicateHandle find_predicate(const char* module, std::size_t module_length, const char* name,
+                                 std::size_t name_length, std::size_t arity);
+
   std::vector<AtomSlot> atoms_;
   std::vector<std::size_t> seen_;
   std::vector<PredicateSlot> predicates_;
@@ -150,31 +264,75 @@ class ThreadHandles {
   // comparing with it costs less than hashing.
   const PredicateSlot* last_predicate_ = nullptr;
   std::size_t atom_count_ = 0;
+  std::size_t seen_writes_ = 0;  // since the seen table last doubled
+  std::size_t predicate_count_ = 0;
 };
 
-atom_t ThreadHandles::atom(const char* text, std::size_t length) {
-  if (length > kMaxCachedText) return 0;
-  if (atoms_.empty()) {
-    atoms_.resize(kAtomSlots);
-    seen_.resize(kSeenSlots);
+bool ThreadHandles::seen_before(std::size_t hash) {
+  if (seen_.empty()) seen_.resize(kFirstSeenSlots);
+  // Two places a hash may stand, so that two texts of a working set that
+  // share one place do not keep pushing each other out.
+  const std::size_t mask = seen_.size() - 1;
+  std::size_t& first = seen_[hash & mask];
+  std::size_t& second = seen_[(hash >> 32) & mask];
+  if (first == hash || second == hash) return true;
+  if (first == 0) {
+    first = hash;
+  } else if (second == 0) {
+    second = hash;
+  } else {
+    // Both taken: a bit of the hash picks the one given up.
+    (hash & (std::size_t(1) << 31) ? first : second) = hash;
   }
-  const std::size_t hash = text_hash(text, length);
-  AtomSlot* insert;
-  const AtomSlot* found = probe(
-      atoms_, hash, [&](const AtomSlot& slot) { return same_text(slot.text, text, length); },
-      insert);
-  if (found) return found->atom;
-  std::size_t& seen = seen_[hash & (kSeenSlots - 1)];
-  if (seen != hash) {
-    seen = hash;
-    return 0;
+  if (++seen_writes_ >= seen_.size() / 4 && seen_.size() < kMaxSeenSlots) {
+    std::vector<std::size_t> larger(seen_.size() * 2);
+    const std::size_t larger_mask = larger.size() - 1;
+    for (const std::size_t held : seen_) {
+      if (held == 0) continue;
+      std::size_t& place = larger[held & larger_mask];
+      if (place == 0) {
+        place = held;
+      } else {
+        larger[(held >> 32) & larger_mask] = held;
+      }
+    }
+    seen_.swap(larger);
+    seen_writes_ = 0;
   }
-  AtomSlot& slot = *insert;
-  if (slot.atom) {
-    PL_unregister_atom(slot.atom);
-    slot.atom = 0;
+  return false;
+}
+
+AtomSlot& ThreadHandles::atom_slot_for(std::size_t hash, AtomSlot* insert, const char* text,
+                                       std::size_t length) {
+  if (insert) return *insert;
+  if (should_grow(atoms_.size(), atom_count_, kMaxAtomSlots)) {
+    grow(atoms_, kFirstAtomSlots, [this](AtomSlot& dropped) {
+      PL_unregister_atom(dropped.atom);
+      --atom_count_;
+    });
+    probe(
+        atoms_, hash, [&](const AtomSlot& slot) { return same_text(slot.text, text, length); },
+        insert);
+    if (insert) return *insert;
+  }
+  AtomSlot& given_up = victim(atoms_, hash);
+  if (given_up.atom) {
+    PL_unregister_atom(given_up.atom);
+    given_up.atom = 0;
     --atom_count_;
   }
+  return given_up;
+}
+
+atom_t ThreadHandles::atom_on_miss(std::size_t hash, const char* text, std::size_t length) {
+  if (!seen_before(hash)) return 0;
+  AtomSlot* insert = nullptr;
+  if (!atoms_.empty()) {
+    probe(
+        atoms_, hash, [&](const AtomSlot& slot) { return same_text(slot.text, text, length); },
+        insert);
+  }
+  AtomSlot& slot = atom_slot_for(hash, insert, text, length);
   slot.text.assign(text, length);
   const atom_t made = new_text_atom(text, length);
   if (!made) return 0;
@@ -184,26 +342,34 @@ atom_t ThreadHandles::atom(const char* text, std::size_t length) {
   return made;
 }
 
-PredicateHandle ThreadHandles::predicate(const std::string& module, const char* name,
-                                         std::size_t length, std::size_t arity) {
+PredicateHandle ThreadHandles::find_predicate(const char* module, std::size_t module_length,
+                                              const char* name, std::size_t name_length,
+                                              std::size_t arity) {
   const auto matches = [&](const PredicateSlot& slot) {
-    return slot.arity == arity && same_text(slot.name, name, length) && slot.module == module;
+    return slot.arity == arity && same_text(slot.name, name, name_length) &&
+           same_text(slot.module, module, module_length);
   };
-  if (last_predicate_ && matches(*last_predicate_)) return last_predicate_->handle;
-  if (predicates_.empty()) predicates_.resize(kPredicateSlots);
   const std::size_t hash =
-      (text_hash(module.data(), module.size()) * 31 + text_hash(name, length)) * 31 + arity;
-  PredicateSlot* insert;
-  const PredicateSlot* found = probe(predicates_, hash, matches, insert);
-  if (found) {
-    last_predicate_ = found;
-    return found->handle;
+      (text_hash(module, module_length) * 31 + text_hash(name, name_length)) * 31 + arity;
+  PredicateSlot* insert = nullptr;
+  if (!predicates_.empty()) {
+    if (const PredicateSlot* found = probe(predicates_, hash, matches, insert)) {
+      last_predicate_ = found;
+      return found->handle;
+    }
   }
-  const PredicateHandle handle = lookup_predicate(module, std::string(name, length), arity);
-  PredicateSlot& slot = *insert;
+  const PredicateHandle handle = lookup_predicate(std::string(module, module_length),
+                                                  std::string(name, name_length), arity);
+  if (!insert && should_grow(predicates_.size(), predicate_count_, kMaxPredicateSlots)) {
+    grow(predicates_, kFirstPredicateSlots, [this](PredicateSlot&) { --predicate_count_; });
+    last_predicate_ = nullptr;
+    probe(predicates_, hash, matches, insert);
+  }
+  PredicateSlot& slot = insert ? *insert : victim(predicates_, hash);
+  if (!slot.in_use) ++predicate_count_;
   slot.in_use = false;
-  slot.module = module;
-  slot.name.assign(name, length);
+  slot.module.assign(module, module_length);
+  slot.name.assign(name, name_length);
   slot.arity = arity;
   slot.hash = hash;
   slot.handle = handle;
@@ -247,11 +413,29 @@ void put_cached_atom(term_t term, const char* text, std::size_t length) {
   if (!put_text_atom(term, text, length)) raise_resource_error("memory");
 }
 
+std::size_t put_cached_atoms(term_t first, const std::string* texts, std::size_t count,
+                             char stop) {
+  ThreadHandles& handles = thread_handles();
+  const bool latin1 = host_text_is_latin1();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& text = texts[i];
+    if (!text.empty() && text[0] == stop) return i;
+    if (!latin1) require_host_text(text);
+    const term_t term = first + static_cast<term_t>(i);
+    if (const atom_t atom = handles.atom(text.data(), text.size())) {
+      PL_put_atom(term, atom);
+    } else if (!put_text_atom(term, text.data(), text.size())) {
+      raise_resource_error("memory");
+    }
+  }
+  return count;
+}
+
 PredicateHandle cached_predicate(const std::string& module, const char* name,
                                  std::size_t name_length, std::size_t arity) {
   require_host_text(module);
   require_host_text(name, name_length);
-  return thread_handles().predicate(module, name, name_length, arity);
+  return thread_handles().predicate(module.data(), module.size(), name, name_length, arity);
 }
 
 PredicateHandle cached_predicate(const std::string& module, atom_t name, std::size_t arity) {
@@ -260,7 +444,7 @@ PredicateHandle cached_predicate(const std::string& module, atom_t name, std::si
   require_host_text(module);
   const char* text = PL_atom_nchars(name, &length);
   if (text && engine_bytes_are_host_text(text, length)) {
-    return thread_handles().predicate(module, text, length, arity);
+    return thread_handles().predicate(module.data(), module.size(), text, length, arity);
   }
   return lookup_predicate(module, name, arity);
 }
@@ -275,5 +459,7 @@ void release_handles_for_shutdown() {
 }
 
 std::size_t cached_atom_count() { return t_handles ? t_handles->atom_count() : 0; }
+
+std::size_t cached_handle_bytes() { return t_handles ? t_handles->bytes() : 0; }
 
 }  // namespace prolog

@@ -35,6 +35,13 @@ inline void put_cached_atom(term_t term, const std::string& text) {
   put_cached_atom(term, text.data(), text.size());
 }
 
+// Makes the `count` terms from `first` on the atoms named by the whole of
+// each of `texts`, as put_cached_atom does, up to the first text that
+// begins with `stop`; returns how many it made.
+// Throws: PlResourceError when the engine cannot make an atom.
+std::size_t put_cached_atoms(term_t first, const std::string* texts, std::size_t count,
+                             char stop);
+
 // The predicate name/arity of `module`, through the calling thread's
 // predicate cache; lookup_predicate on a miss.
 PredicateHandle cached_predicate(const std::string& module, const char* name,
@@ -57,6 +64,8 @@ void release_handles_for_shutdown();
 
 // How many atoms the calling thread's cache holds, for tests.
 std::size_t cached_atom_count();
+// The bytes the calling thread's tables take, for tests.
+std::size_t cached_handle_bytes();
 
 }  // namespace prolog
 

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,6 +13,7 @@
 
 #include "bridge/handles/handle_cache.h"
 #include "support/interpreter_fixture.h"
+#include "support/process_memory.h"
 
 namespace {
 
@@ -113,25 +116,71 @@ TEST_F(HandleCacheTest, OneThreadsCacheStaysBoundedOverDistinctTexts) {
   EXPECT_TRUE(atoms_below(before + 10000)) << "atoms before: " << before;
 }
 
-TEST_F(HandleCacheTest, ThreadsThatEndGiveBackTheAtomsTheyCached) {
-  const long before = engine_atoms();
+TEST_F(HandleCacheTest, ACacheGrowsToTheTextsAThreadRepeatsAndStaysBounded) {
+  // A thread of its own, whose tables start empty and small.
+  std::thread([this] {
+    prolog::CPrologEngine engine("");
+    prolog::CInterpreter interpreter;
+    // A working set far larger than the tables a thread starts with, met
+    // three times over: from the second round on its texts are cached.
+    constexpr int kWorkingSet = 700;
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < kWorkingSet; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_TRUE(interpreter.query(module, "accept", {"p_" + n, "q_" + n, "r_" + n}));
+      }
+    }
+    EXPECT_GE(prolog::cached_atom_count(), 1900u);
+    // Distinct texts without end: the tables stop at their bounds.
+    for (int i = 0; i < 40000; ++i) {
+      const std::string n = std::to_string(i);
+      for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(interpreter.query(module, "accept", {"s_" + n, "t_" + n, "u_" + n}));
+      }
+    }
+    EXPECT_LE(prolog::cached_atom_count(), 4096u);
+    EXPECT_LE(prolog::cached_handle_bytes(), 400u * 1024);
+  }).join();
+}
+
+TEST_F(HandleCacheTest, ThreadsThatEndGiveBackWhatTheyCached) {
+  const long atoms_before = engine_atoms();
   constexpr int kThreads = 10000;
   constexpr int kConcurrent = 16;
-  // Three texts of their own a thread: 30000 atoms if ended threads kept
-  // what they cached.
-  for (int first = 0; first < kThreads; first += kConcurrent) {
-    std::vector<std::thread> batch;
-    for (int t = first; t < first + kConcurrent; ++t) {
-      batch.emplace_back([this, t] {
-        prolog::CPrologEngine engine("");
-        prolog::CInterpreter interpreter;
-        const std::string n = std::to_string(t);
-        interpreter.query(module, "accept", {"x_" + n, "y_" + n, "z_" + n});
-      });
+  std::atomic<std::size_t> largest_cache{0};
+  const auto run_batches = [&](int first_thread, int threads) {
+    for (int first = first_thread; first < first_thread + threads; first += kConcurrent) {
+      std::vector<std::thread> batch;
+      for (int t = first; t < first + kConcurrent; ++t) {
+        batch.emplace_back([&, t] {
+          prolog::CPrologEngine engine("");
+          prolog::CInterpreter interpreter;
+          const std::string n = std::to_string(t);
+          // Three texts of their own, cached from the second call on.
+          for (int call = 0; call < 3; ++call) {
+            interpreter.query(module, "accept", {"x_" + n, "y_" + n, "z_" + n});
+          }
+          const std::size_t bytes = prolog::cached_handle_bytes();
+          std::size_t seen = largest_cache.load();
+          while (bytes > seen && !largest_cache.compare_exchange_weak(seen, bytes)) {
+          }
+        });
+      }
+      for (std::thread& thread : batch) thread.join();
     }
-    for (std::thread& thread : batch) thread.join();
-  }
-  EXPECT_TRUE(atoms_below(before + 5000)) << "atoms before: " << before;
+  };
+  // The first batches settle the allocator's per-thread arenas.
+  run_batches(0, 500);
+  const long resident_before = prolog_test::resident_kilobytes();
+  run_batches(500, kThreads - 500);
+  const long grown = prolog_test::resident_kilobytes() - resident_before;
+  // Three texts and one predicate take a few hundred bytes of tables.
+  EXPECT_LE(largest_cache.load(), 4096u);
+  // Ended threads keep neither their caches nor the atoms in them: 30000
+  // atoms, or 16 threads' worth of full-size tables in each arena, would
+  // show here.
+  EXPECT_LE(grown, 4096) << "resident KiB grew by " << grown;
+  EXPECT_TRUE(atoms_below(atoms_before + 5000)) << "atoms before: " << atoms_before;
 }
 
 }  // namespace
