@@ -17,9 +17,12 @@ CInterpreter::Impl::~Impl() = default;
 
 namespace {
 
+// An argument text that begins with it stands for a list.
+constexpr char kListStart = '[';
+
 // Puts the term for argument text `text` straight into `term`.
 void put_argument(term_t term, const std::string& text) {
-  if (text.empty() || text[0] != '[') {
+  if (text.empty() || text[0] != kListStart) {
     put_cached_atom(term, text);
     return;
   }
@@ -37,7 +40,8 @@ void put_argument(term_t term, const std::string& text) {
 }  // namespace
 
 bool CInterpreter::Impl::call_predicate(const std::string& module, const std::string& predicate,
-                                        const std::vector<std::string>& args) {
+                                        const std::vector<std::string>& args,
+                                        RaisedException& raised) {
   return run_in_frame([&](RaisedException& raised) {
     // Inside the frame's scope, so that it has ended before a goal's
     // exception is thrown: one frame less to unwind.
@@ -46,10 +50,13 @@ bool CInterpreter::Impl::call_predicate(const std::string& module, const std::st
     const size_t arity = args.size();
     // One more reference, after the arguments, for an exception's term.
     term_t arguments = new_term_refs(static_cast<int>(arity) + 1);
-    for (size_t i = 0; i < arity; ++i) put_argument(arguments + i, args[i]);
+    // Atoms up to the first list, and then each argument as it comes.
+    for (size_t i = put_cached_atoms(arguments, args.data(), arity, kListStart); i < arity; ++i) {
+      put_argument(arguments + i, args[i]);
+    }
     return call_first_solution(cached_predicate(module, predicate, arity), arguments,
                                arguments + arity, raised);
-  });
+  }, raised);
 }
 
 bool CInterpreter::Impl::call_goal(const std::string& module, const std::string& predicate,

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/messages/prolog_exception.h"
+
 namespace prolog {
 
 // Each call opens a foreign frame, runs one predicate of a named module
@@ -39,8 +41,9 @@ class PROLOG_EMBED_LOCAL CInterpreter::Impl {
   // is the empty list); nothing is parsed, "42" is the atom '42'. More
   // arguments than a predicate can have are refused before any term is
   // made.
+  // A Prolog exception is left in `raised` for the caller to throw.
   bool call_predicate(const std::string& module, const std::string& predicate,
-                      const std::vector<std::string>& args);
+                      const std::vector<std::string>& args, RaisedException& raised);
 
   // predicate(Goal) in `module`, Goal the term read from `goal`, the text
   // built from `name` and the argument texts `args`. The term read must be

@@ -84,7 +84,12 @@ bool CInterpreter::retractall(const std::string& module, const std::string& pred
 bool CInterpreter::query(const std::string& module, const std::string& predicate,
                          const std::vector<std::string>& args) {
   // The goal runner applies the time limit itself, inside the call's frame.
-  return impl_->call_predicate(module, predicate, args);
+  // A goal's error is thrown from here: the unwinder then walks only this
+  // frame on its way to the host's.
+  RaisedException raised;
+  const bool found = impl_->call_predicate(module, predicate, args, raised);
+  if (raised) throw raised.take();
+  return found;
 }
 
 bool CInterpreter::qcompile(const std::string& module, const std::string& file) {

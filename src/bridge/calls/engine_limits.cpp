@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "bridge/errors/engine_errors.h"
 #include "bridge/handles/attached_engine.h"
+#include "bridge/errors/engine_errors.h"
 
 namespace prolog {
 namespace {
@@ -27,14 +27,19 @@ std::size_t max_procedure_arity() {
   // Without an engine the flag cannot be read, and nothing can be called.
   if (!attached_engine()) return kDefaultMaxProcedureArity;
   static const std::size_t limit = read_max_procedure_arity();
+  detail::g_known_max_arity.store(limit, std::memory_order_relaxed);
   return limit;
 }
 
-bool procedure_arity_allowed(long arity) {
+namespace detail {
+
+std::atomic<std::size_t> g_known_max_arity{0};
+
+bool procedure_arity_allowed_after_reading(long arity) {
   return arity >= 0 && static_cast<unsigned long>(arity) <= max_procedure_arity();
 }
 
-void require_procedure_arity(long arity) {
+void require_procedure_arity_after_reading(long arity) {
   if (procedure_arity_allowed(arity)) return;
   if (arity >= 0) raise_representation_error("max_procedure_arity");
   term_t expected = new_term_ref();
@@ -44,5 +49,7 @@ void require_procedure_arity(long arity) {
   }
   raise_domain_error(expected, culprit);
 }
+
+}  // namespace detail
 
 }  // namespace prolog

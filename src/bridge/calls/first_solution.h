@@ -5,10 +5,17 @@
 
 #include <SWI-Prolog.h>
 
+#include "bridge/handles/cut_query_guard.h"
+#include "bridge/handles/module_guard.h"
 #include "bridge/handles/predicate_lookup.h"
+#include "bridge/limits/call_limits.h"
 #include "bridge/messages/prolog_exception.h"
 
 namespace prolog {
+
+// Puts into `raised` the prolog::exception for the goal's `exception`, kept
+// in `kept` first.
+void keep_goal_exception(term_t exception, term_t kept, RaisedException& raised);
 
 // Runs predicate(arguments...) and takes its first solution: true when
 // there is one, false when the goal fails or raises. For an exception the
@@ -23,8 +30,23 @@ bool call_first_solution(const PredicateHandle& predicate, term_t arguments,
                          RaisedException& raised);
 // The same, keeping the exception term in `kept`, a reference the caller
 // made before (and beside) the arguments, which saves making one here.
-bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept,
-                         RaisedException& raised);
+// Inline: every call of a goal takes this path.
+inline bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept,
+                                RaisedException& raised) {
+  // Waiting for a load into the module is no part of the goal's time.
+  const ModuleReadScope reading(predicate.module);
+  CutQueryGuard query(predicate, arguments);
+  int rc;
+  {
+    // Only the goal itself may be stopped, not what reports its outcome.
+    CallWatch watch(TimeLimitScope::current());
+    rc = PL_next_solution(query.id());
+  }
+  if (rc == 0) {
+    if (term_t exception = PL_exception(query.id())) keep_goal_exception(exception, kept, raised);
+  }
+  return rc == TRUE;
+}
 
 }  // namespace prolog
 

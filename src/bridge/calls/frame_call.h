@@ -16,12 +16,11 @@ namespace prolog {
 
 // Runs `body(raised)` inside a frame of its own and turns every interface
 // exception into prolog::exception while the frame, and so the exception's
-// term, is still there; a goal's exception the body leaves in `raised`
-// (call_first_solution) is thrown the same way. The frame is discarded on
-// every path, before anything is thrown.
+// term, is still there, leaving it in `raised` as call_first_solution does
+// with a goal's exception. The frame is discarded on every path. The caller
+// throws what `raised` holds (`throw raised.take();`) from its own frame.
 template <typename Body>
-bool run_in_frame(Body body) {
-  RaisedException raised;
+bool run_in_frame(Body body, RaisedException& raised) {
   bool found = false;
   try {
     CFrameGuard frame;
@@ -36,6 +35,14 @@ bool run_in_frame(Body body) {
     // Only opening the frame itself can get here.
     raised.emplace(to_prolog_exception(error));
   }
+  return found;
+}
+
+// The same, throwing what `raised` holds once the frame is gone.
+template <typename Body>
+bool run_in_frame(Body body) {
+  RaisedException raised;
+  const bool found = run_in_frame(body, raised);
   if (raised) raised.rethrow();
   return found;
 }

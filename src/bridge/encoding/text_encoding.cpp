@@ -39,8 +39,7 @@ bool engine_bytes_are_host_text(const char* bytes, std::size_t length) {
   return true;
 }
 
-void require_host_text(const char* text, std::size_t length) {
-  if (host_text_is_latin1()) return;
+void detail::require_utf8_text(const char* text, std::size_t length) {
   const std::size_t bad = first_invalid_utf8(reinterpret_cast<const unsigned char*>(text), length);
   if (bad == length) return;
   const std::string why = "the host's text is not valid UTF-8 from byte " + std::to_string(bad);

@@ -17,6 +17,8 @@ namespace prolog {
 // bridge passes the representation flag of that encoding to the engine.
 namespace detail {
 extern int g_text_representation;  // written only before the runtime starts
+// require_host_text for UTF-8 host texts.
+void require_utf8_text(const char* text, std::size_t length);
 }  // namespace detail
 
 inline int text_representation() { return detail::g_text_representation; }
@@ -34,7 +36,9 @@ bool engine_bytes_are_host_text(const char* bytes, std::size_t length);
 // throws PlDomainError error(domain_error(utf8_text, Offset), context(_, Why))
 // with the offset of the first bad byte; the text itself, not being text,
 // is not put into the error.
-void require_host_text(const char* text, std::size_t length);
+inline void require_host_text(const char* text, std::size_t length) {
+  if (!host_text_is_latin1()) detail::require_utf8_text(text, length);
+}
 inline void require_host_text(const std::string& text) {
   require_host_text(text.data(), text.size());
 }

@@ -14,8 +14,16 @@ namespace prolog {
 // Throws: PlResourceError when the engine opens no query.
 class CutQueryGuard {
  public:
-  CutQueryGuard(const PredicateHandle& predicate, term_t arguments);
-  ~CutQueryGuard();
+  CutQueryGuard(const PredicateHandle& predicate, term_t arguments)
+      : qid_(PL_open_query(predicate.module, PL_Q_CATCH_EXCEPTION, predicate.predicate,
+                           arguments)) {
+    if (!qid_) refuse_query();
+  }
+  ~CutQueryGuard() {
+    // A cleanup handler that raises while the query is cut has nobody to
+    // report to here; its exception is not left pending for the next call.
+    if (!PL_cut_query(qid_)) PL_clear_exception();
+  }
 
   CutQueryGuard(const CutQueryGuard&) = delete;
   CutQueryGuard& operator=(const CutQueryGuard&) = delete;
@@ -23,6 +31,9 @@ class CutQueryGuard {
   qid_t id() const { return qid_; }
 
  private:
+  // Throws: PlResourceError for the query the engine could not open.
+  [[noreturn]] static void refuse_query();
+
   qid_t qid_;
 };
 

@@ -18,21 +18,35 @@ namespace prolog {
 // when the engine cannot open a frame.
 class CFrameGuard {
  public:
-  CFrameGuard();
-  ~CFrameGuard();
+  CFrameGuard() : engine_((require_attached_engine(), current_engine_identity())) {
+    frame_ = PL_open_foreign_frame();
+    if (!frame_) refuse_frame();
+  }
+  ~CFrameGuard() { discard(); }
 
   CFrameGuard(const CFrameGuard&) = delete;
   CFrameGuard& operator=(const CFrameGuard&) = delete;
 
   // Discards the frame now; the destructor then does nothing.
-  void discard();
+  void discard() {
+    if (frame_ && attached_engine() && current_engine_identity() == engine_) {
+      PL_discard_foreign_frame(frame_);
+    }
+    frame_ = 0;
+  }
   // The same, for a frame whose thread is known to have its engine still:
   // one that lives within a single call of the library.
-  void discard_in_call();
+  void discard_in_call() {
+    if (frame_) PL_discard_foreign_frame(frame_);
+    frame_ = 0;
+  }
 
  private:
-  fid_t frame_ = 0;  // 0 once discarded
+  // Throws: PlResourceError for the frame the engine could not open.
+  [[noreturn]] static void refuse_frame();
+
   EngineIdentity engine_;  // the engine the frame belongs to
+  fid_t frame_ = 0;  // 0 once discarded
 };
 
 }  // namespace prolog

@@ -15,8 +15,6 @@ namespace {
 std::atomic<int> g_stop_signal{0};
 std::once_flag g_stop_signal_once;
 
-thread_local TimeLimit t_time_limit __attribute__((tls_model("initial-exec"))){0};
-
 // StopsHeldOff scopes open on this thread, and the stop signal handled
 // meanwhile (0 for none).
 thread_local int t_stops_held_off __attribute__((tls_model("initial-exec"))) = 0;
@@ -111,11 +109,23 @@ bool ThreadCalls::request_stop_locked(std::uint64_t generation, StopReason reaso
   return PL_thread_raise(engine_thread_, signal) != 0;
 }
 
+namespace detail {
+__thread const std::shared_ptr<ThreadCalls>* t_calls __attribute__((tls_model("initial-exec"))) =
+    nullptr;
+__thread std::int64_t t_time_limit __attribute__((tls_model("initial-exec"))) = 0;
+}  // namespace detail
+
 const std::shared_ptr<ThreadCalls>& thread_calls() {
-  // Initial-exec: every call the library makes reaches it.
-  thread_local const std::shared_ptr<ThreadCalls> calls
-      __attribute__((tls_model("initial-exec"))) = std::make_shared<ThreadCalls>();
-  return calls;
+  if (detail::t_calls) return *detail::t_calls;
+  // Calls the thread makes while its thread-local objects go (a host's own
+  // thread-local query) find no watch to keep.
+  struct Owner {
+    ~Owner() { detail::t_calls = nullptr; }
+    const std::shared_ptr<ThreadCalls> calls = std::make_shared<ThreadCalls>();
+  };
+  thread_local const Owner owner;
+  detail::t_calls = &owner.calls;
+  return owner.calls;
 }
 
 CallWatch::Clock::time_point CallWatch::deadline_after(Clock::time_point now, TimeLimit limit) {
@@ -123,40 +133,33 @@ CallWatch::Clock::time_point CallWatch::deadline_after(Clock::time_point now, Ti
   return limit < room ? now + limit : Clock::time_point::max();
 }
 
-CallWatch::CallWatch(TimeLimit limit) : calls_(*thread_calls()), timed_(false) {
-  // Without a limit, and while no interrupt handle (nor a timed call's
-  // timer entry) shares this thread's calls, nobody can ask this call to
-  // stop, and watching it would cost more than the call's own bookkeeping.
-  // Handles are made on this thread only, so none can appear meanwhile
-  // unless the call itself makes one.
-  active_ = limit.count() > 0 || thread_calls().use_count() > 1;
-  if (!active_) return;
+void CallWatch::begin(TimeLimit limit) {
+  calls_ = thread_calls().get();
   allocate_stop_signal();
-  outer_ = calls_.running_.load(std::memory_order_relaxed);
-  outer_watch_ = calls_.innermost_.load(std::memory_order_relaxed);
-  generation_ = ++calls_.last_generation_;
+  outer_ = calls_->running_.load(std::memory_order_relaxed);
+  outer_watch_ = calls_->innermost_.load(std::memory_order_relaxed);
+  generation_ = ++calls_->last_generation_;
   if (limit.count() > 0) deadline_ = deadline_after(Clock::now(), limit);
-  calls_.engine_thread_.store(PL_thread_self(), std::memory_order_relaxed);
-  calls_.running_.store(generation_, std::memory_order_release);
-  calls_.innermost_.store(this, std::memory_order_release);
+  calls_->engine_thread_.store(PL_thread_self(), std::memory_order_relaxed);
+  calls_->running_.store(generation_, std::memory_order_release);
+  calls_->innermost_.store(this, std::memory_order_release);
   if (limit.count() > 0) {
     limit_timer().add(thread_calls(), generation_, deadline_);
     timed_ = true;
   }
 }
 
-CallWatch::~CallWatch() {
-  if (!active_) return;
-  if (timed_) limit_timer().remove(&calls_, generation_);
-  std::lock_guard<std::mutex> lock(calls_.mutex_);
-  calls_.running_ = outer_;
-  calls_.innermost_.store(outer_watch_, std::memory_order_release);
-  if (calls_.requested_ == generation_) {
-    calls_.requested_ = 0;
-  } else if (calls_.requested_ != 0) {
+void CallWatch::end() {
+  if (timed_) limit_timer().remove(calls_, generation_);
+  std::lock_guard<std::mutex> lock(calls_->mutex_);
+  calls_->running_ = outer_;
+  calls_->innermost_.store(outer_watch_, std::memory_order_release);
+  if (calls_->requested_ == generation_) {
+    calls_->requested_ = 0;
+  } else if (calls_->requested_ != 0) {
     // A call around this one was asked to stop: it is again the one
     // running, and takes the request at its next safe point.
-    PL_thread_raise(calls_.engine_thread_, g_stop_signal.load());
+    PL_thread_raise(calls_->engine_thread_, g_stop_signal.load());
   }
 }
 
@@ -178,11 +181,5 @@ TimeLimit time_left_of_calls() {
   if (earliest == CallWatch::Clock::time_point::max()) return TimeLimit::max();
   return std::chrono::duration_cast<TimeLimit>(earliest - CallWatch::Clock::now());
 }
-
-TimeLimitScope::TimeLimitScope(TimeLimit limit) : outer_(t_time_limit) { t_time_limit = limit; }
-
-TimeLimitScope::~TimeLimitScope() { t_time_limit = outer_; }
-
-TimeLimit TimeLimitScope::current() { return t_time_limit; }
 
 }  // namespace prolog

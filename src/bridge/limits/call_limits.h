@@ -84,8 +84,17 @@ class ThreadCalls {
 // The engine's handler of the stop signal.
 void handle_stop_signal(int);
 
-// The calls of the calling thread.
+// The calls of the calling thread, made on first use.
 const std::shared_ptr<ThreadCalls>& thread_calls();
+
+namespace detail {
+// The calling thread's calls once made (thread_calls), else null; plain
+// thread-local data, read inline by every call.
+extern __thread const std::shared_ptr<ThreadCalls>* t_calls
+    __attribute__((tls_model("initial-exec")));
+// The limit of the innermost TimeLimitScope of the thread, in milliseconds.
+extern __thread std::int64_t t_time_limit __attribute__((tls_model("initial-exec")));
+}  // namespace detail
 
 // Marks the call the calling thread is about to make, for its whole scope:
 // it can be stopped by a request and, for a positive `limit`, by the limit
@@ -97,8 +106,17 @@ class CallWatch {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit CallWatch(TimeLimit limit);
-  ~CallWatch();
+  // Without a limit, and while no interrupt handle (nor a timed call's
+  // timer entry) shares this thread's calls, nobody can ask this call to
+  // stop, and the watch does nothing. Handles are made on this thread
+  // only, so none can appear meanwhile unless the call itself makes one.
+  explicit CallWatch(TimeLimit limit)
+      : active_(limit.count() > 0 || (detail::t_calls && detail::t_calls->use_count() > 1)) {
+    if (active_) begin(limit);
+  }
+  ~CallWatch() {
+    if (active_) end();
+  }
 
   CallWatch(const CallWatch&) = delete;
   CallWatch& operator=(const CallWatch&) = delete;
@@ -110,12 +128,15 @@ class CallWatch {
   friend class ThreadCalls;
   friend TimeLimit time_left_of_calls();
 
-  ThreadCalls& calls_;
+  void begin(TimeLimit limit);
+  void end();
+
+  ThreadCalls* calls_ = nullptr;
   std::uint64_t generation_ = 0;
   std::uint64_t outer_ = 0;
   const CallWatch* outer_watch_ = nullptr;
   Clock::time_point deadline_ = Clock::time_point::max();
-  bool timed_;
+  bool timed_ = false;
   bool active_;
 };
 
@@ -141,17 +162,19 @@ TimeLimit time_left_of_calls();
 // scope; the bridge's calls of a goal pick it up. Scopes nest.
 class TimeLimitScope {
  public:
-  explicit TimeLimitScope(TimeLimit limit);
-  ~TimeLimitScope();
+  explicit TimeLimitScope(TimeLimit limit) : outer_(detail::t_time_limit) {
+    detail::t_time_limit = limit.count();
+  }
+  ~TimeLimitScope() { detail::t_time_limit = outer_; }
 
   TimeLimitScope(const TimeLimitScope&) = delete;
   TimeLimitScope& operator=(const TimeLimitScope&) = delete;
 
   // The limit of the innermost scope of the calling thread; zero for none.
-  static TimeLimit current();
+  static TimeLimit current() { return TimeLimit(detail::t_time_limit); }
 
  private:
-  TimeLimit outer_;
+  std::int64_t outer_;
 };
 
 }  // namespace prolog

@@ -39,6 +39,13 @@ void RaisedException::emplace(exception error) {
 
 const exception* RaisedException::operator->() const { return &*pending_exception(); }
 
+exception RaisedException::take() const {
+  std::optional<exception>& pending = pending_exception();
+  exception taken = std::move(*pending);
+  pending.reset();
+  return taken;
+}
+
 void RaisedException::rethrow() const {
   std::optional<exception>& pending = pending_exception();
   // The thrown object is moved out of the slot; what stays is empty.

@@ -40,6 +40,11 @@ class RaisedException {
   const exception* operator->() const;
   // Throws the exception emplaced. REQUIRES: one was.
   [[noreturn]] void rethrow() const;
+  // The exception emplaced, moved out of the thread's slot, for the caller
+  // to throw from its own frame: `throw raised.take();`. The frames between
+  // that caller and the one that catches it are all the unwinder walks.
+  // REQUIRES: one was emplaced.
+  exception take() const;
 
  private:
   bool raised_ = false;
