@@ -1,8 +1,11 @@
 #include "query/term_text.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "bridge/encoding/string_buffer_mark.h"
 #include "bridge/encoding/text_conversion.h"
 #include "bridge/encoding/text_encoding.h"
 #include "bridge/errors/engine_errors.h"
@@ -14,11 +17,38 @@ bool holds_bracket(const char* text, size_t length) {
   return std::memchr(text, '[', length) != nullptr;
 }
 
+// Appends the text of the atomic or variable term `term` to `text`: an
+// atom's name and a 64-bit integer's digits straight from the term, any
+// other term through the engine's conversion, whose string buffer the
+// caller's StringBufferMark releases. False when the term has no host text
+// (`text` may then hold part of it).
+bool append_leaf_text(term_t term, std::string& text) {
+  const char* chars;
+  size_t length;
+  if (get_plain_atom_chars(term, chars, length)) {
+    text.append(chars, length);
+    return true;
+  }
+  std::int64_t value;
+  if (PL_get_int64(term, &value)) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    return true;
+  }
+  char* converted = nullptr;
+  if (!PL_get_nchars(term, &length, &converted, kTermTextFlags | text_representation())) {
+    return false;
+  }
+  text.append(converted, length);
+  return true;
+}
+
 // The leaf texts of a compound, depth-first and left to right, joined by
 // ",". Sets `bracketed` when write/1 would put a "[" in the compound's text:
 // a list cell or [] anywhere in it, or a "[" in a functor name or a leaf's
 // text. The walk then stops, since the written text is the answer.
 // Returns false when a leaf has no host text.
+// REQUIRES: a StringBufferMark in the caller's scope.
 bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
   std::vector<term_t> stack{compound};
   while (!stack.empty()) {
@@ -40,20 +70,13 @@ bool leaf_texts(term_t compound, std::string& leaves, bool& bracketed) {
         stack.push_back(argument);
       }
     } else {
-      const char* chars;
-      size_t length;
-      std::string leaf;
-      if (get_plain_atom_chars(top, chars, length)) {
-        leaf.assign(chars, length);
-      } else if (!get_host_text(top, kTermTextFlags, leaf)) {
-        return false;
-      }
-      if (holds_bracket(leaf.data(), leaf.size())) {
+      if (!leaves.empty()) leaves += ',';
+      const size_t start = leaves.size();
+      if (!append_leaf_text(top, leaves)) return false;
+      if (holds_bracket(leaves.data() + start, leaves.size() - start)) {
         bracketed = true;
         return true;
       }
-      if (!leaves.empty()) leaves += ',';
-      leaves += leaf;
     }
   }
   return true;
@@ -80,14 +103,21 @@ std::string term_text(term_t term) {
   const char* chars;
   size_t length;
   if (get_plain_atom_chars(term, chars, length)) return std::string(chars, length);
+  std::int64_t value;
+  if (PL_get_int64(term, &value)) {
+    char digits[24];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
+  // One mark for all the conversions the text takes.
+  StringBufferMark mark;
   std::string text;
   if (!PL_is_compound(term)) {
-    if (!get_host_text(term, kTermTextFlags, text)) raise_no_host_text(term);
+    if (!append_leaf_text(term, text)) raise_no_host_text(term);
     return text;
   }
   // Everything made from here on is released on success; on failure it
   // stays for the exception to refer to, until the caller's frame ends.
-  const term_t mark = new_term_ref();
+  const term_t refs = new_term_ref();
   // The leaves are looked at before the written text is made: most
   // compounds come back as their leaves, and then write/1 need not run. A
   // cyclic term has no finite set of leaves; its written text stands.
@@ -95,13 +125,16 @@ std::string term_text(term_t term) {
     bool bracketed = false;
     if (!leaf_texts(term, text, bracketed)) raise_no_host_text(term);
     if (!bracketed && !text.empty()) {
-      PL_reset_term_refs(mark);
+      PL_reset_term_refs(refs);
       return text;
     }
   }
-  if (!get_host_text(term, kTermTextFlags, text)) raise_no_host_text(term);
-  PL_reset_term_refs(mark);
-  return text;
+  char* written = nullptr;
+  if (!PL_get_nchars(term, &length, &written, kTermTextFlags | text_representation())) {
+    raise_no_host_text(term);
+  }
+  PL_reset_term_refs(refs);
+  return std::string(written, length);
 }
 
 }  // namespace prolog

@@ -57,34 +57,56 @@ term_t read_term_text(const std::string& text) {
   return term;
 }
 
+namespace {
+
+// What plainly_bracketed looks at in a character; most are ordinary, and a
+// table keeps their cost to a load and a branch.
+enum CharacterRole : unsigned char { kOrdinary, kDot, kRefused, kStar, kOpening, kClosing };
+
+struct CharacterRoles {
+  constexpr CharacterRoles() : roles() {
+    roles[static_cast<unsigned char>('.')] = kDot;
+    for (const char c : {'\'', '"', '`', '%'}) roles[static_cast<unsigned char>(c)] = kRefused;
+    roles[static_cast<unsigned char>('*')] = kStar;
+    for (const char c : {'(', '[', '{'}) roles[static_cast<unsigned char>(c)] = kOpening;
+    for (const char c : {')', ']', '}'}) roles[static_cast<unsigned char>(c)] = kClosing;
+  }
+  CharacterRole roles[256];
+};
+
+constexpr CharacterRoles kCharacterRoles;
+
+}  // namespace
+
 bool plainly_bracketed(const std::string& text) {
   long depth = 0;
-  char previous = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '.': {
+  const std::size_t length = text.size();
+  const char* chars = text.data();
+  for (std::size_t i = 0; i < length; ++i) {
+    const CharacterRole role = kCharacterRoles.roles[static_cast<unsigned char>(chars[i])];
+    if (__builtin_expect(role == kOrdinary, 1)) continue;
+    switch (role) {
+      case kOrdinary:
+        break;
+      case kDot: {
         // A full stop (a dot before layout, "%" or the end) ends a term
         // alone, but not inside brackets.
-        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : ' ';
+        const unsigned char next = i + 1 < length ? static_cast<unsigned char>(chars[i + 1]) : ' ';
         if (next <= ' ' || next == '%') return false;
         break;
       }
-      case '\'': case '"': case '`': case '%':
+      case kRefused:
         return false;
-      case '*':
-        if (previous == '/') return false;
+      case kStar:
+        if (i > 0 && chars[i - 1] == '/') return false;
         break;
-      case '(': case '[': case '{':
+      case kOpening:
         ++depth;
         break;
-      case ')': case ']': case '}':
+      case kClosing:
         if (--depth < 0) return false;
         break;
-      default:
-        break;
     }
-    previous = c;
   }
   return depth == 0;
 }
