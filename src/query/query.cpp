@@ -17,14 +17,28 @@
 #include "query/call_route.h"
 #include "query/query_impl.h"
 #include "query/recorded_exception.h"
+#include "query/thread_blocks.h"
 
 namespace prolog {
 namespace {
 
-// The live queries of this thread, in the order they were opened.
-// Initial-exec: every step looks at it, and this way without a call into
-// the dynamic loader.
-thread_local std::vector<CQuery::Impl*> t_live_queries __attribute__((tls_model("initial-exec")));
+// The live queries of this thread, in the order they were opened, made on
+// first use. Every step looks at them: the pointer is plain thread-local
+// data (initial-exec), reached without a call into the dynamic loader or a
+// check that a thread-local object is constructed; the owner, which frees
+// the list when the thread ends, is touched only when the list is made.
+__thread std::vector<CQuery::Impl*>* t_live __attribute__((tls_model("initial-exec"))) = nullptr;
+
+std::vector<CQuery::Impl*>& live_queries() {
+  if (t_live) return *t_live;
+  struct Owner {
+    ~Owner() { t_live = nullptr; }
+    std::vector<CQuery::Impl*> queries;
+  };
+  thread_local Owner owner;
+  t_live = &owner.queries;
+  return owner.queries;
+}
 
 [[noreturn]] void refuse_step(const char* why) {
   throw exception_access::with_message(std::string("the query cannot be stepped: ") + why);
@@ -47,7 +61,17 @@ term_t strip_module(term_t goal, std::string& module) {
   return plain;
 }
 
+// The blocks a query's state comes from.
+using QueryBlocks = ThreadBlocks<256>;
+
 }  // namespace
+
+void* CQuery::Impl::operator new(std::size_t size) {
+  static_assert(sizeof(CQuery::Impl) <= 256, "a query's state fits its block");
+  return size <= 256 ? QueryBlocks::take() : ::operator new(size);
+}
+
+void CQuery::Impl::operator delete(void* block) noexcept { QueryBlocks::give(block); }
 
 CQuery::Impl::Impl(const std::string& goal, const std::string& module) {
   try {
@@ -136,7 +160,7 @@ void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) 
     if (!PL_cons_functor(called_goal_, qualifier, parts, parts + 1)) raise_resource_error("memory");
   }
   engine_ = current_engine_identity();
-  t_live_queries.push_back(this);
+  live_queries().push_back(this);
 }
 
 CQuery::Impl::~Impl() {
@@ -145,8 +169,10 @@ CQuery::Impl::~Impl() {
   // opened inside this one are forgotten with it.
   const bool engine = attached_engine() && current_engine_identity() == engine_;
   if (engine) abandon_inner_queries();
-  t_live_queries.erase(std::find(t_live_queries.begin(), t_live_queries.end(), this),
-                       t_live_queries.end());
+  // A query the host destroys while its thread ends may outlive the list.
+  if (std::vector<Impl*>* live = t_live) {
+    live->erase(std::find(live->begin(), live->end(), this), live->end());
+  }
   if (engine && qid_) close();
   if (engine && run_frame_) PL_discard_foreign_frame(run_frame_);
   // Without the engine, what the values held went with it.
@@ -156,10 +182,11 @@ CQuery::Impl::~Impl() {
 }
 
 void CQuery::Impl::abandon_inner_queries() {
-  auto self = std::find(t_live_queries.begin(), t_live_queries.end(), this);
-  if (self == t_live_queries.end()) return;
-  for (auto inner = t_live_queries.end(); --inner != self;) (*inner)->abandon();
-  t_live_queries.erase(self + 1, t_live_queries.end());
+  std::vector<Impl*>& live = live_queries();
+  auto self = std::find(live.begin(), live.end(), this);
+  if (self == live.end()) return;
+  for (auto inner = live.end(); --inner != self;) (*inner)->abandon();
+  live.erase(self + 1, live.end());
 }
 
 void CQuery::Impl::abandon() {
@@ -187,12 +214,13 @@ void CQuery::Impl::require_own_thread() const {
 bool CQuery::Impl::next() {
   require_own_thread();
   if (abandoned_) refuse_step("a query opened before it on this thread was ended first");
-  if (t_live_queries.empty() || t_live_queries.back() != this) {
+  std::vector<Impl*>& live = live_queries();
+  if (live.empty() || live.back() != this) {
     // Queries opened after this one whose engine queries have ended (or
     // never began) stand only in the way of its frame order: they are
     // ended, as if this one had been cut or destroyed first.
-    auto self = std::find(t_live_queries.begin(), t_live_queries.end(), this);
-    if (std::any_of(self + 1, t_live_queries.end(), [](const Impl* inner) { return inner->qid_ != 0; })) {
+    auto self = std::find(live.begin(), live.end(), this);
+    if (std::any_of(self + 1, live.end(), [](const Impl* inner) { return inner->qid_ != 0; })) {
       refuse_step("a query opened after it on this thread is still open");
     }
     abandon_inner_queries();

@@ -63,6 +63,11 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
+  // From the thread's reused blocks: a query made and dropped in a loop
+  // reaches the allocator once.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block) noexcept;
+
   // Asks the engine for the next solution: true when there is one (the
   // argument vector holds its bindings), false when there is none (the
   // bindings are undone). Once the query is exhausted, cut or has raised,

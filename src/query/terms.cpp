@@ -4,8 +4,12 @@
 #include "bridge/errors/engine_errors.h"
 #include "bridge/handles/attached_engine.h"
 #include "query/term_text.h"
+#include "query/thread_blocks.h"
 
 namespace prolog {
+namespace {
+using TermvBlocks = ThreadBlocks<sizeof(PlTermv)>;
+}  // namespace
 
 CTerms::CTerms(int count) {
   require_attached_engine();
@@ -19,10 +23,17 @@ CTerms::CTerms(int count) {
   }
   term_t first = PL_new_term_refs(count);
   if (!first) raise_resource_error("term_references");
-  terms_.reset(new PlTermv(count, first));
+  // The vector comes from the thread's reused blocks and goes back there
+  // (the destructor below): one allocation less for a query made and dropped.
+  terms_.reset(new (TermvBlocks::take()) PlTermv(count, first));
 }
 
-CTerms::~CTerms() = default;
+CTerms::~CTerms() {
+  if (PlTermv* terms = terms_.release()) {
+    terms->~PlTermv();
+    TermvBlocks::give(terms);
+  }
+}
 
 int CTerms::arity() const { return static_cast<int>(terms_->size); }
 
