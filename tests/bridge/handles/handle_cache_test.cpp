@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -30,6 +29,29 @@ class HandleCacheTest : public InterpreterTest {
     prolog::CQuery query("engine_atoms(N)", module);
     auto it = query.begin();
     return std::stol((*it)[0]);
+  }
+
+  // Threads `first` to `first` + `count` - 1, 16 at a time, each attaching
+  // an engine, calling accept/3 three times with three texts of its own
+  // (cached from the second call on) and then calling `after_calls`.
+  template <typename AfterCalls>
+  void run_short_lived_threads(int first_thread, int count, AfterCalls after_calls) {
+    constexpr int kConcurrent = 16;
+    for (int first = first_thread; first < first_thread + count; first += kConcurrent) {
+      std::vector<std::thread> batch;
+      for (int t = first; t < first + kConcurrent; ++t) {
+        batch.emplace_back([&, t] {
+          prolog::CPrologEngine engine("");
+          prolog::CInterpreter interpreter;
+          const std::string n = std::to_string(t);
+          for (int call = 0; call < 3; ++call) {
+            interpreter.query(module, "accept", {"x_" + n, "y_" + n, "z_" + n});
+          }
+          after_calls();
+        });
+      }
+      for (std::thread& thread : batch) thread.join();
+    }
   }
 
   // The engine's atom count after atom garbage collection stays below
@@ -145,42 +167,26 @@ TEST_F(HandleCacheTest, ACacheGrowsToTheTextsAThreadRepeatsAndStaysBounded) {
 
 TEST_F(HandleCacheTest, ThreadsThatEndGiveBackWhatTheyCached) {
   const long atoms_before = engine_atoms();
-  constexpr int kThreads = 10000;
-  constexpr int kConcurrent = 16;
   std::atomic<std::size_t> largest_cache{0};
-  const auto run_batches = [&](int first_thread, int threads) {
-    for (int first = first_thread; first < first_thread + threads; first += kConcurrent) {
-      std::vector<std::thread> batch;
-      for (int t = first; t < first + kConcurrent; ++t) {
-        batch.emplace_back([&, t] {
-          prolog::CPrologEngine engine("");
-          prolog::CInterpreter interpreter;
-          const std::string n = std::to_string(t);
-          // Three texts of their own, cached from the second call on.
-          for (int call = 0; call < 3; ++call) {
-            interpreter.query(module, "accept", {"x_" + n, "y_" + n, "z_" + n});
-          }
-          const std::size_t bytes = prolog::cached_handle_bytes();
-          std::size_t seen = largest_cache.load();
-          while (bytes > seen && !largest_cache.compare_exchange_weak(seen, bytes)) {
-          }
-        });
-      }
-      for (std::thread& thread : batch) thread.join();
+  run_short_lived_threads(0, 10000, [&] {
+    const std::size_t bytes = prolog::cached_handle_bytes();
+    std::size_t seen = largest_cache.load();
+    while (bytes > seen && !largest_cache.compare_exchange_weak(seen, bytes)) {
     }
-  };
-  // The first batches settle the allocator's per-thread arenas.
-  run_batches(0, 500);
-  const long resident_before = prolog_test::resident_kilobytes();
-  run_batches(500, kThreads - 500);
-  const long grown = prolog_test::resident_kilobytes() - resident_before;
+  });
   // Three texts and one predicate take a few hundred bytes of tables.
   EXPECT_LE(largest_cache.load(), 4096u);
-  // Ended threads keep neither their caches nor the atoms in them: 30000
-  // atoms, or 16 threads' worth of full-size tables in each arena, would
-  // show here.
-  EXPECT_LE(grown, 4096) << "resident KiB grew by " << grown;
+  // 30000 atoms if ended threads kept what they cached.
   EXPECT_TRUE(atoms_below(atoms_before + 5000)) << "atoms before: " << atoms_before;
+}
+
+TEST_F(HandleCacheTest, ShortLivedThreadsKeepResidentMemoryBounded) {
+  // The first threads settle the allocator's per-thread arenas.
+  run_short_lived_threads(0, 500, [] {});
+  const long before = prolog_test::resident_kilobytes();
+  run_short_lived_threads(500, 9500, [] {});
+  const long grown = prolog_test::resident_kilobytes() - before;
+  EXPECT_LE(grown, 4096) << "resident KiB grew by " << grown;
 }
 
 }  // namespace
