@@ -1,5 +1,7 @@
 // A small host program: starts the Prolog runtime from a saved state,
-// works with it on a worker thread, and reads the solutions of a query.
+// routes the engine's messages into its own log, works with it on a worker
+// thread, binds host data to a goal query run again and again, and reads
+// the solutions of a query.
 //
 //   host_example [STATE]
 //
@@ -44,7 +46,7 @@ void packages(prolog::CInterpreter& prolog) {
 }
 
 void work() {
-  prolog::CPrologEngine engine("");  // every thread that talks to Prolog holds one
+  prolog::CPrologEngine engine;  // every thread that talks to Prolog holds one
   prolog::CInterpreter prolog;
 
   prolog.assertz("family", "parent", {"tom", "bob"});
@@ -60,11 +62,16 @@ void work() {
     std::cout << "child of bob: " << children["Child"] << "\n";
   }
 
-  // Run a goal once and read its bindings; quote_atom makes data safe to
-  // put into a goal text.
-  prolog::CGoalQuery grandparent(
-      "parent(" + prolog::quote_atom("tom") + ", P), parent(P, Grandchild)", "family");
-  if (grandparent.once()) std::cout << "a grandchild of tom: " << grandparent["Grandchild"] << "\n";
+  // Host data goes in by binding a variable, never into the goal text:
+  // the goal is read once and runs again with each new value.
+  prolog::CGoalQuery grandparent("parent(Person, P), parent(P, Grandchild)", "family");
+  for (const char* person : {"tom", "O'Brien"}) {
+    if (grandparent.bind("Person", prolog::value::atom(person)).once()) {
+      std::cout << "a grandchild of " << person << ": " << grandparent["Grandchild"] << "\n";
+    } else {
+      std::cout << "no grandchild of " << person << "\n";
+    }
+  }
 
   // A CQuery walks every solution of a predicate: only the name and arity
   // of its goal text count, the arguments are fresh variables.
@@ -75,10 +82,14 @@ void work() {
 
   packages(prolog);
 
+  // Errors by kind, with the engine's message and the error term.
   try {
     prolog.query("family", "no_such_predicate", {});
   } catch (const prolog::exception& error) {
     std::cout << "error: " << error.what() << "\n";
+    if (error.kind() == prolog::error_kind::existence) {
+      std::cout << "it is an existence error: " << error.term().substr(0, 50) << "...\n";
+    }
   }
 }
 
@@ -87,10 +98,22 @@ void work() {
 int main(int argc, char** argv) {
   const std::string state = argc > 1 ? argv[1] : PROLOG_EMBED_DEFAULT_STATE;
   try {
+    // The engine's messages (load warnings, a program's print_message/2,
+    // the reasons for a false result) go to the host's log, here standard
+    // output, instead of standard error.
+    prolog::set_message_handler([](prolog::message_kind kind, const std::string& text) {
+      std::cout << (kind == prolog::message_kind::error ? "log error: " : "log: ") << text << "\n";
+    });
     prolog::CBasePrologEngine runtime(state);
 
     std::thread worker(work);
     worker.join();
+
+    // A false result says why, as an error message (the thread that started
+    // the runtime has its engine already).
+    prolog::CInterpreter prolog;
+    const bool loaded = prolog.consult("family", "/nonexistent/rules");
+    std::cout << "consult of a missing package: " << std::boolalpha << loaded << "\n";
 
     std::vector<std::string> elements;
     prolog::list2terms("[ann, pat ,bob]", &elements);

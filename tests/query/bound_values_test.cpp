@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
+#include <type_traits>
 
 #include "support/interpreter_fixture.h"
 #include "support/thrown_message.h"
@@ -16,6 +18,15 @@ using ::testing::StartsWith;
 using prolog_test::thrown_message;
 
 using prolog::value;
+
+// Text becomes a value only through the named makers, so that a host that
+// writes bind("X", "abc") or bind("X", true) gets a compile error instead
+// of a number.
+static_assert(!std::is_constructible<value, const char*>::value, "");
+static_assert(!std::is_constructible<value, std::string>::value, "");
+static_assert(!std::is_constructible<value, bool>::value, "");
+static_assert(!std::is_constructible<value, char>::value, "");
+static_assert(std::is_constructible<value, unsigned short>::value, "");
 
 class BoundValuesTest : public InterpreterTest {
  protected:
