@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -241,6 +242,25 @@ int start_from_standard_path(const std::string& state) {
   return 0;
 }
 
+// Leaves the threads that start_threads/0 of `program` starts running when
+// the host returns from main; where the program defines wait_for_spinner/0,
+// it runs first under a time limit that ends it.
+int exit_with_prolog_threads(const std::string& state, const std::string& program) {
+  prolog::CBasePrologEngine runtime(state);
+  prolog::CInterpreter prolog;
+  if (!prolog.consult("m", program)) return 1;
+  if (!prolog.query("m", "start_threads", {})) return 1;
+  if (!prolog::CGoalQuery("current_predicate(wait_for_spinner/0)", "m").once()) return 0;
+  prolog.set_time_limit(std::chrono::milliseconds(200));
+  try {
+    prolog.query("m", "wait_for_spinner", {});
+    return 1;
+  } catch (const prolog::exception& error) {
+    std::cout << error.what() << "\n";
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +278,9 @@ int main(int argc, char** argv) {
   if (scenario == "threads" && args.size() == 2) return threads(args[1]);
   if (scenario == "library-predicates" && args.size() == 3) return library_predicates(args[1], args[2]);
   if (scenario == "exit-after-garbage" && args.size() == 3) return exit_after_garbage(args[1], args[2]);
+  if (scenario == "exit-with-prolog-threads" && args.size() == 3) {
+    return exit_with_prolog_threads(args[1], args[2]);
+  }
   std::cerr << "unknown scenario\n";
   return 2;
 }

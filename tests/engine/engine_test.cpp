@@ -4,10 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,6 +218,48 @@ TEST(EngineShutDownTest, ExitsCleanlyWhileTheGcThreadHasWork) {
     expect_clean_exit(result);
     EXPECT_EQ(result.errors, "") << "run " << run;
     if (HasFailure()) break;
+  }
+}
+
+// The runtime's memory was reclaimed while a program's own threads still
+// ran: an exit right after a goal started a detached thread crashed in most
+// runs (the engine's crash handler reporting a thread of its own, the exit
+// status often still 0).
+TEST(EngineShutDownTest, ExitsCleanlyWhateverThreadsTheProgramsLeftRunning) {
+  TemporaryDirectory directory;
+  const std::string just_started = directory.file("just_started.iq");
+  prolog_test::write_file(just_started,
+                          "start_threads :- thread_create((repeat, fail), _, [detached(true)]).\n");
+  const std::string every_kind = directory.file("every_kind.iq");
+  prolog_test::write_file(
+      every_kind,
+      "start_threads :-\n"
+      "    thread_create((repeat, fail), _, [detached(true)]),\n"
+      "    pipe(In, _), thread_create(read(In, _), _, [detached(true)]),\n"
+      "    thread_create(thread_get_message(_), _, [detached(true)]),\n"
+      "    thread_create(setup_call_cleanup(true, true, (repeat, fail)), _, [detached(true)]),\n"
+      "    thread_create(sleep(1000), _, []),\n"
+      "    thread_create((repeat, fail), Spinner, []),\n"
+      "    nb_setval(spinner, Spinner).\n"
+      "wait_for_spinner :- nb_getval(spinner, Spinner), thread_join(Spinner, _).\n");
+  const char* runs_text = std::getenv("PROLOG_EMBED_EXIT_RUNS");
+  const int runs = runs_text && std::atoi(runs_text) > 0 ? std::atoi(runs_text) : 20;
+  // The threads of every kind take the engine's second of waiting for them
+  // at each exit: fewer runs of those.
+  const std::pair<std::string, int> programs[] = {{just_started, runs},
+                                                   {every_kind, std::max(1, runs / 5)}};
+  for (const auto& [program, program_runs] : programs) {
+    for (int run = 0; run < program_runs; ++run) {
+      ChildResult result = prolog_test::run_child(
+          kScenarios, {"exit-with-prolog-threads", kState, program}, {}, std::chrono::seconds(60));
+      EXPECT_FALSE(result.timed_out) << program << " run " << run;
+      expect_clean_exit(result);
+      EXPECT_EQ(result.errors, "") << program << " run " << run;
+      if (program == every_kind) {
+        EXPECT_THAT(result.output, HasSubstr("Time limit exceeded")) << "run " << run;
+      }
+      if (HasFailure()) return;
+    }
   }
 }
 
