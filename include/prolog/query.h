@@ -55,7 +55,8 @@ class PROLOG_EMBED_API CQuery {
   ///
   /// Throws (construction from a query, operator++): prolog::exception when
   /// the goal raises a Prolog exception, or the engine cannot open the query;
-  /// the iterator then stays live.
+  /// the iterator then stays live. operator* and operator++ throw
+  /// prolog::exception once the query has been destroyed.
   class PROLOG_EMBED_API iterator {
    public:
     class Impl;

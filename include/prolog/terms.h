@@ -24,7 +24,10 @@ namespace prolog {
 /// "a,b,c" and a-b is "a,b". Beside that rendering, kind(), integer(),
 /// floating() and quoted() read each term without loss.
 ///
-/// Thread-safety: use only on the thread that created it.
+/// Thread-safety: use only on the thread that created it, with the engine it
+/// had then: reading a term on another thread, or after the thread's
+/// CPrologEngine was destroyed and another attached, throws
+/// prolog::exception (the references would name that engine's terms).
 class PROLOG_EMBED_API CTerms {
  public:
   /// Throws: prolog::exception when the thread has no engine; PlDomainError

@@ -4,17 +4,33 @@
 
 #include <stdexcept>
 
+#include "bridge/errors/exception_access.h"
 #include "bridge/messages/prolog_exception.h"
 #include "query/query_impl.h"
 
 namespace prolog {
 
-// The shared position of the iterators of one begin(): a reference to the
-// query whose solutions they walk. It owns nothing.
-class PROLOG_EMBED_LOCAL CQuery::iterator::Impl {
+// The shared position of the iterators of one begin(): a link to the query
+// whose solutions they walk. It owns nothing.
+class PROLOG_EMBED_LOCAL CQuery::iterator::Impl : public QueryLink {
  public:
-  explicit Impl(CQuery::Impl& query) : query(query) {}
-  CQuery::Impl& query;
+  explicit Impl(CQuery::Impl& walked) { walked.link(*this); }
+  ~Impl() {
+    if (query) query->unlink(*this);
+  }
+
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // The query.
+  // Throws: prolog::exception when it has been destroyed.
+  CQuery::Impl& live_query() const {
+    if (!query) {
+      throw exception_access::with_message(
+          "the query's solutions are gone: the query has been destroyed");
+    }
+    return *query;
+  }
 };
 
 CQuery::iterator::iterator() = default;
@@ -31,7 +47,7 @@ CQuery::iterator::~iterator() = default;
 
 const CTerms& CQuery::iterator::operator*() const {
   if (!state_) throw std::out_of_range("prolog::CQuery::iterator: the end iterator has no solution");
-  return state_->query.terms();
+  return state_->live_query().terms();
 }
 
 const CTerms& CQuery::iterator::operator->() const { return **this; }
@@ -49,7 +65,7 @@ bool CQuery::iterator::operator!=(const iterator& other) const { return !(*this 
 void CQuery::iterator::step() {
   bool found;
   try {
-    found = state_->query.next();
+    found = state_->live_query().next();
   } catch (const PlException& error) {
     throw to_prolog_exception(error);
   }

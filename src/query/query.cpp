@@ -163,7 +163,26 @@ void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) 
   live_queries().push_back(this);
 }
 
+void CQuery::Impl::link(QueryLink& link) {
+  link.query = this;
+  link.previous = nullptr;
+  link.next = links_;
+  if (links_) links_->previous = &link;
+  links_ = &link;
+}
+
+void CQuery::Impl::unlink(QueryLink& link) {
+  if (link.previous) {
+    link.previous->next = link.next;
+  } else {
+    links_ = link.next;
+  }
+  if (link.next) link.next->previous = link.previous;
+  link.query = nullptr;
+}
+
 CQuery::Impl::~Impl() {
+  for (QueryLink* link = links_; link; link = link->next) link->query = nullptr;
   // Without its engine (the runtime or the thread's engine is gone, a
   // host's mistake) nothing is left to release in it, and the queries
   // opened inside this one are forgotten with it.

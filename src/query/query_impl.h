@@ -20,6 +20,17 @@
 
 namespace prolog {
 
+// What the shared state of a query's iterators knows of the query: the
+// query while it lives, null once it has been destroyed. The query keeps
+// the links of its iterators' states in a list, and clears them when it
+// goes, so that an iterator outliving its query refuses to step instead of
+// reaching freed memory.
+struct QueryLink {
+  CQuery::Impl* query = nullptr;
+  QueryLink* previous = nullptr;
+  QueryLink* next = nullptr;
+};
+
 // The query's own frame, its argument vector and the engine query, built in
 // that order inside the frame and released in reverse order; the frame is
 // discarded last.
@@ -67,6 +78,10 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // reaches the allocator once.
   static void* operator new(std::size_t size);
   static void operator delete(void* block) noexcept;
+
+  // Links `link` to this query, until unlink() or the query's end.
+  void link(QueryLink& link);
+  void unlink(QueryLink& link);
 
   // Asks the engine for the next solution: true when there is one (the
   // argument vector holds its bindings), false when there is none (the
@@ -141,6 +156,7 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   State state_ = State::unopened;
   EngineIdentity engine_;  // the engine of the thread that owns the query
   bool abandoned_ = false;
+  QueryLink* links_ = nullptr;  // the states of the iterators over this query
   std::chrono::milliseconds time_limit_{0};
   ModuleHold module_hold_;  // while qid_ is open
 };

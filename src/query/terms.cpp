@@ -1,6 +1,9 @@
 #include <prolog/terms.h>
 
+#include <type_traits>
+
 #include "bridge/encoding/text_conversion.h"
+#include "bridge/errors/exception_access.h"
 #include "bridge/errors/engine_errors.h"
 #include "bridge/handles/attached_engine.h"
 #include "query/term_text.h"
@@ -8,7 +11,23 @@
 
 namespace prolog {
 namespace {
-using TermvBlocks = ThreadBlocks<sizeof(PlTermv)>;
+
+// The references and the engine they were made on, in one block: the
+// public class holds the references alone, and the block is given back
+// whole by the destructor.
+struct OwnedTerms {
+  PlTermv terms;
+  EngineIdentity engine;
+};
+static_assert(std::is_standard_layout<OwnedTerms>::value,
+              "the block is reached from its first member");
+
+const OwnedTerms& block_of(const PlTermv& terms) {
+  return *reinterpret_cast<const OwnedTerms*>(&terms);
+}
+
+using TermsBlocks = ThreadBlocks<sizeof(OwnedTerms)>;
+
 }  // namespace
 
 CTerms::CTerms(int count) {
@@ -23,23 +42,32 @@ CTerms::CTerms(int count) {
   }
   term_t first = PL_new_term_refs(count);
   if (!first) raise_resource_error("term_references");
-  // The vector comes from the thread's reused blocks and goes back there
+  // The block comes from the thread's reused blocks and goes back there
   // (the destructor below): one allocation less for a query made and dropped.
-  terms_.reset(new (TermvBlocks::take()) PlTermv(count, first));
+  terms_.reset(&(new (TermsBlocks::take())
+                     OwnedTerms{PlTermv(count, first), current_engine_identity()})
+                    ->terms);
 }
 
 CTerms::~CTerms() {
   if (PlTermv* terms = terms_.release()) {
-    terms->~PlTermv();
-    TermvBlocks::give(terms);
+    OwnedTerms* block = reinterpret_cast<OwnedTerms*>(terms);
+    block->~OwnedTerms();
+    TermsBlocks::give(block);
   }
 }
 
 int CTerms::arity() const { return static_cast<int>(terms_->size); }
 
 term_t CTerms::at(int index) const {
-  // The terms are gone with the runtime.
+  // The terms are gone with the runtime, and another engine's references
+  // name its own terms, or none.
   require_attached_engine();
+  if (block_of(*terms_).engine != current_engine_identity()) {
+    throw exception_access::with_message(
+        "the terms belong to another Prolog engine: they are read only on the thread and the "
+        "engine they were made with");
+  }
   if (index < 0 || index >= arity()) raise_termv_domain_error(arity(), index);
   return terms_->a0 + static_cast<term_t>(index);
 }

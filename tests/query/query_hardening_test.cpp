@@ -4,15 +4,19 @@
 #include <SWI-Prolog.h>
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/interpreter_fixture.h"
 #include "support/thrown_message.h"
 
 namespace {
 
 using ::testing::HasSubstr;
+using prolog::CTerms;
 
 class QueryHardeningTest : public InterpreterTest {
  protected:
@@ -169,6 +173,74 @@ TEST_F(QueryHardeningTest, AQueryOutlivingItsThreadsEngineIsRefusedNotStepped) {
   worker.join();
   EXPECT_TRUE(refused);
   EXPECT_TRUE(later_query_works);
+}
+
+// A solution's terms read on another engine than their own (another
+// thread's, or a new one on their own thread) crashed the process in the
+// text writer or gave that engine's variable as the value.
+TEST_F(QueryHardeningTest, TermsAreReadOnlyOnTheEngineTheyBelongTo) {
+  PROLOG_TEST_IN_CHILD_PROCESS(std::chrono::seconds(60));
+  load("pair(X, Y) :- X = f(1, \"text\", [a, b]), Y = 2.\n");
+  prolog::CGoalQuery query("pair(X, Y)", module);
+  ASSERT_TRUE(query.once());
+  const CTerms& values = query.variables();
+  const std::function<void()> reads[] = {
+      [&] { query["X"]; },        [&] { values[0]; },         [&] { values.quoted(0); },
+      [&] { values.kind(1); },    [&] { values.integer(1); }, [&] { values.floating(1); },
+  };
+  std::thread other([&] {
+    prolog::CPrologEngine engine;
+    // Terms of this thread's own engine, so that a reference of the other
+    // engine would name one of them.
+    prolog::CGoalQuery mine("pair(A, B)", module);
+    mine.once();
+    for (const auto& read : reads) {
+      EXPECT_THAT(prolog_test::thrown_message(read), HasSubstr("another Prolog engine"));
+    }
+  });
+  other.join();
+  EXPECT_EQ(query["Y"], "2") << "the owner still reads them";
+
+  std::thread renewed([&] {
+    std::unique_ptr<prolog::CGoalQuery> old;
+    {
+      prolog::CPrologEngine first;
+      old.reset(new prolog::CGoalQuery("pair(X, Y)", module));
+      ASSERT_TRUE(old->once());
+    }
+    prolog::CPrologEngine second;
+    EXPECT_THAT(prolog_test::thrown_message([&] { (*old)["X"]; }),
+                HasSubstr("another Prolog engine"));
+    old.reset();
+  });
+  renewed.join();
+}
+
+// The iterator of a destroyed query once stepped through the freed query.
+TEST_F(QueryHardeningTest, AnIteratorOutlivingItsQueryRefusesToStep) {
+  PROLOG_TEST_IN_CHILD_PROCESS(std::chrono::seconds(60));
+  for (int kind = 0; kind < 2; ++kind) {
+    prolog::CQuery::iterator it;
+    prolog::CQuery::iterator copy;
+    if (kind == 0) {
+      prolog::CQuery query("p(X)", module);
+      it = query.begin();
+      copy = it;
+    } else {
+      prolog::CGoalQuery query("p(X)", module);
+      it = query.begin();
+      copy = it;
+    }
+    EXPECT_THAT(prolog_test::thrown_message([&] { ++it; }), HasSubstr("the query has been destroyed"))
+        << kind;
+    EXPECT_THAT(prolog_test::thrown_message([&] { *copy; }), HasSubstr("the query has been destroyed"))
+        << kind;
+  }
+  // Iterators that go first leave their query as it was.
+  prolog::CQuery query("p(X)", module);
+  { prolog::CQuery::iterator first = query.begin(); }
+  auto it = query.begin();
+  EXPECT_EQ((*it)[0], "2");
 }
 
 }  // namespace
