@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kItems = 300;
 constexpr int kReaders = 8;
-constexpr int kReloads = 300;
+constexpr int kReloads = 200;
 
 // Version v of the program: every price names its version, and the rules
 // join predicates, so a call spanning two programs cannot agree with

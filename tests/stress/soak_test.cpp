@@ -22,6 +22,8 @@
 #include "support/process_memory.h"
 #include "support/query_walk.h"
 
+#include <boost/filesystem.hpp>
+
 namespace {
 
 long soak_calls() {
@@ -101,6 +103,56 @@ TEST_F(SoakTest, EveryKindOfCallLeavesResidentMemoryFlat) {
     EXPECT_LT(end - start, kBoundKilobytes) << kind.name << ": kilobytes the process grew by";
     if (HasFailure()) break;
   }
+}
+
+// A service replacing its rules package while it runs: the same package
+// path reloaded 10,000 times (a thirtieth of the calls per kind), each time
+// with another of twenty versions, every one with atoms of its own. The
+// replaced programs do not pile up: resident memory, the engine's count of
+// clause code (its count of clauses misses clauses loaded from compiled
+// files, yet counts them off when they go) and its atom count stay within
+// generous bounds.
+TEST_F(SoakTest, TenThousandReloadsOfAChangingPackageLeaveNothingBehind) {
+  constexpr int kVersions = 20;
+  constexpr int kFacts = 50;
+  for (int v = 0; v < kVersions; ++v) {
+    const std::string folder = directory.file("v" + std::to_string(v));
+    boost::filesystem::create_directories(folder);
+    std::string text = "version(v" + std::to_string(v) + ").\n";
+    for (int k = 0; k < kFacts; ++k) {
+      text += "price(i" + std::to_string(k) + ", v" + std::to_string(v) + "_" + std::to_string(k) +
+              ", \"text " + std::to_string(v) + "\").\n";
+    }
+    prolog_test::write_file(folder + "/rules.p", text);
+    ASSERT_TRUE(prolog.qcompile(module + "_compiling", folder + "/rules.p"));
+  }
+  const std::string live = directory.file("rules.biq");
+  const auto reload = [&](long round) {
+    const int v = static_cast<int>(round % kVersions);
+    boost::filesystem::copy_file(directory.file("v" + std::to_string(v) + "/rules.p.biq"), live,
+                                 boost::filesystem::copy_option::overwrite_if_exists);
+    EXPECT_TRUE(prolog.consult(module, live));
+    EXPECT_TRUE(prolog.query(module, "version", {"v" + std::to_string(v)}));
+  };
+  const auto statistic = [&](const std::string& key) {
+    prolog::CGoalQuery query("garbage_collect_atoms, statistics(" + key + ", N)", module);
+    EXPECT_TRUE(query.once());
+    return std::stol(query["N"]);
+  };
+
+  const long reloads = soak_calls() / 30;
+  for (long i = 0; i < 2 * kVersions; ++i) reload(i);  // every version met once
+  const long start = prolog_test::resident_kilobytes();
+  const long codes = statistic("codes");
+  const long atoms = statistic("atoms");
+  for (long i = 0; i < reloads && !HasFailure(); ++i) reload(i);
+  const long end = prolog_test::resident_kilobytes();
+  std::printf("%ld reloads: resident %ld -> %ld KiB, clause code %ld -> %ld, atoms %ld -> %ld\n",
+              reloads, start, end, codes, statistic("codes"), atoms, statistic("atoms"));
+  EXPECT_LT(end - start, kBoundKilobytes);
+  // One version's clauses are a few hundred cells of code.
+  EXPECT_LT(statistic("codes") - codes, 100000);
+  EXPECT_LT(statistic("atoms") - atoms, 10 * kVersions * kFacts);
 }
 
 }  // namespace

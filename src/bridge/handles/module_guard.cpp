@@ -35,6 +35,11 @@ class ModuleGuard {
   std::mutex mutex;
   std::condition_variable changed;
   const ThreadHolds* turn = nullptr;  // the thread whose load has the turn
+  // Readers waiting for a load, and those of them not yet in since it
+  // ended: the next load waits for these, so that a reader is never shut
+  // out by one load after another.
+  unsigned waiting = 0;
+  unsigned to_admit = 0;
 };
 
 namespace {
@@ -191,8 +196,9 @@ bool admitted(const ThreadHolds& holds, std::uint32_t slot, const ModuleGuard& g
 // The hold in `slot` is shown and the guard was not open: waits, the hold
 // hidden meanwhile, until the thread may run in the module.
 void wait_for_admission(ThreadHolds& holds, std::uint32_t slot, ModuleGuard& guard) {
+  bool waited = false;
   for (;;) {
-    if (admitted(holds, slot, guard, guard.state.load(std::memory_order_acquire))) return;
+    if (admitted(holds, slot, guard, guard.state.load(std::memory_order_acquire))) break;
     if (slot != kOverflowSlot) {
       holds.shown[slot].store(nullptr, std::memory_order_release);
     } else {
@@ -200,6 +206,8 @@ void wait_for_admission(ThreadHolds& holds, std::uint32_t slot, ModuleGuard& gua
     }
     {
       std::unique_lock<std::mutex> lock(guard.mutex);
+      if (!waited) ++guard.waiting;
+      waited = true;
       guard.changed.wait(lock, [&] {
         return admitted(holds, slot, guard, guard.state.load(std::memory_order_relaxed));
       });
@@ -207,6 +215,15 @@ void wait_for_admission(ThreadHolds& holds, std::uint32_t slot, ModuleGuard& gua
     show(holds, slot, &guard);
     std::atomic_thread_fence(std::memory_order_seq_cst);
   }
+  if (!waited) return;
+  // In, and shown: the next load may close the guard.
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> lock(guard.mutex);
+    --guard.waiting;
+    if (guard.to_admit > 0) last = --guard.to_admit == 0;
+  }
+  if (last) guard.changed.notify_all();
 }
 
 // Whether a thread other than `self` shows a hold of `guard`.
@@ -229,6 +246,7 @@ void set_state(ModuleGuard& guard, int state, const ThreadHolds* loader) {
     std::lock_guard<std::mutex> lock(guard.mutex);
     guard.state.store(state, std::memory_order_relaxed);
     guard.loader.store(loader, std::memory_order_relaxed);
+    if (state == kOpen) guard.to_admit = guard.waiting;
   }
   guard.changed.notify_all();
 }
@@ -247,6 +265,12 @@ void pause(unsigned round) {
 // Closes the guard to fresh readers and returns once no other thread
 // holds it; gives up (the guard open again) at `deadline`.
 bool close_guard(ModuleGuard& guard, const ThreadHolds& self, Clock::time_point deadline) {
+  {
+    // The readers the last load kept waiting go first (as far as the
+    // deadline allows).
+    std::unique_lock<std::mutex> lock(guard.mutex);
+    guard.changed.wait_until(lock, deadline, [&] { return guard.to_admit == 0; });
+  }
   set_state(guard, kClosing, &self);
   loader_barrier();
   for (unsigned round = 0;; ++round) {
@@ -351,12 +375,12 @@ ModuleLoadScope::ModuleLoadScope(const std::string& module, std::chrono::millise
   lock.unlock();
   outer_ = true;
   if (close_guard(*guard_, *holds_, deadline)) return;
+  show_own_holds(*holds_, guard_, true);
   {
     std::lock_guard<std::mutex> relock(guard_->mutex);
     guard_->turn = nullptr;
   }
   guard_->changed.notify_all();
-  show_own_holds(*holds_, guard_, true);
   throw exception_access::with_message(
       "cannot load into module " + module + ": a call or a query into it on another thread "
       "has not ended within " + std::to_string(wait.count()) + " ms; nothing was loaded");
@@ -367,10 +391,11 @@ ModuleLoadScope::~ModuleLoadScope() {
   // Shown again while this thread still loads, so that the next load
   // waits for them as for any other.
   show_own_holds(*holds_, guard_, true);
+  // Open before the turn is free: the next load finds the readers this one
+  // kept waiting counted, and closes the guard only after this opened it.
+  set_state(*guard_, kOpen, nullptr);
   {
     std::lock_guard<std::mutex> lock(guard_->mutex);
-    guard_->state.store(kOpen, std::memory_order_relaxed);
-    guard_->loader.store(nullptr, std::memory_order_relaxed);
     guard_->turn = nullptr;
   }
   guard_->changed.notify_all();
