@@ -58,8 +58,11 @@ void LimitTimer::run() {
         [](const Entry& a, const Entry& b) { return a.deadline < b.deadline; });
     const Clock::time_point now = Clock::now();
     if (earliest->deadline > now) {
-      next_wake_ = earliest->deadline;
-      wake_.wait_until(lock, earliest->deadline);
+      // A copy: the wait reads its deadline again after the lock is given
+      // up, when another thread's add may have moved the entries.
+      const Clock::time_point wake = earliest->deadline;
+      next_wake_ = wake;
+      wake_.wait_until(lock, wake);
       continue;
     }
     for (Entry& entry : entries_) {
