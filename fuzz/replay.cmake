@@ -32,4 +32,5 @@ prolog_embed_add_corpus_replay(saved_state_probe)
 # loses memory of its own.
 prolog_embed_add_corpus_replay(fact_text ENGINE LABELS engine_leaks)
 prolog_embed_add_corpus_replay(query_goal ENGINE)
+prolog_embed_add_corpus_replay(goal_names ENGINE)
 prolog_embed_add_corpus_replay(file_name ENGINE LABELS engine_leaks)

@@ -17,10 +17,10 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -gt 0 ] || set -- list_text escape package_reader saved_state_probe fact_text query_goal file_name
+[ $# -gt 0 ] || set -- list_text escape package_reader saved_state_probe fact_text query_goal goal_names file_name
 
 # Whether libFuzzer checks each input for leaks. The targets that reach
-# the engine (fact_text, query_goal, file_name) make atoms, predicates,
+# the engine (fact_text, query_goal, goal_names, file_name) make atoms, predicates,
 # modules and files of every name and read texts of every length, and the
 # engine grows tables and buffers of its own for them, now and then, in
 # blocks that LeakSanitizer cannot trace while the process runs: each such
@@ -29,7 +29,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # (scripts/run-hardening.sh).
 leak_checks() {
   case "$1" in
-    fact_text | file_name | query_goal) echo 0 ;;
+    fact_text | file_name | query_goal | goal_names) echo 0 ;;
     *) echo 1 ;;
   esac
 }

@@ -258,7 +258,11 @@ term_t read_query_text_with_names(const std::string& text, term_t names) {
     if (!PL_unify(names, arguments + 2)) raise_resource_error("memory");
     return arguments + 1;
   }
-  if (read) {
+  // The reader gives end_of_file for a text of layout and comments alone
+  // as for the atom itself: that one the check tells apart.
+  static const atom_t end_of_file = PL_new_atom("end_of_file");
+  atom_t read_atom = 0;
+  if (read && !(PL_get_atom(arguments + 1, &read_atom) && read_atom == end_of_file)) {
     term_t end = new_term_ref();
     std::int64_t characters = 0;
     if (PL_get_arg(2, positions, end) && PL_get_int64(end, &characters) &&
