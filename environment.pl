@@ -61,6 +61,7 @@
 %   predicates there).
 
 :- include(environment/host_guards).
+:- include(environment/limited_regions).
 :- include(environment/compiled_loading).
 :- include(environment/compiled_directives).
 :- include(environment/compiling).

@@ -3,6 +3,7 @@
 #include <SWI-Prolog.h>
 
 #include "bridge/encoding/text_conversion.h"
+#include "bridge/limits/call_limits.h"
 #include "bridge/messages/host_messages.h"
 #include "engine/runtime_status.h"
 
@@ -36,6 +37,15 @@ foreign_t host_message(term_t kind, term_t text) {
   return deliver_host_message(host_kind, message);
 }
 
+// host_call_time_left(-Milliseconds): the time left to the earliest
+// deadline of the host's calls running on this thread (zero or less once
+// it has passed); fails when none of them has a limit.
+foreign_t host_call_time_left(term_t milliseconds) {
+  const TimeLimit left = time_left_of_calls();
+  if (left == TimeLimit::max()) return false;
+  return PL_unify_int64(milliseconds, static_cast<int64_t>(left.count()));
+}
+
 bool register_predicate(const char* name, int arity, pl_function_t function) {
   return PL_register_foreign_in_module(kEnvironmentModule, name, arity, function, 0) != 0;
 }
@@ -52,7 +62,9 @@ bool register_host_predicates() {
                             reinterpret_cast<pl_function_t>(host_shutting_down)) &&
          register_predicate("host_handles_messages", 0,
                             reinterpret_cast<pl_function_t>(handles_messages)) &&
-         register_predicate("host_message", 2, reinterpret_cast<pl_function_t>(host_message));
+         register_predicate("host_message", 2, reinterpret_cast<pl_function_t>(host_message)) &&
+         register_predicate("host_call_time_left", 1,
+                            reinterpret_cast<pl_function_t>(host_call_time_left));
 }
 
 }  // namespace prolog

@@ -22,8 +22,9 @@ void count_engine_holder(int change);
 // prolog_embed_environment: host_thread/0, true on a thread of the host's
 // (see above), and host_shutting_down/0, true once the host has begun to
 // shut the runtime down; host_handles_messages/0, true while the host has
-// a message handler, and host_message/2, which hands it a message. Call it
-// once the runtime has started.
+// a message handler, and host_message/2, which hands it a message;
+// host_call_time_left/1, the time left to the deadline of the host's
+// limited calls on the thread. Call it once the runtime has started.
 bool register_host_predicates();
 
 }  // namespace prolog

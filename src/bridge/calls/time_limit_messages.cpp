@@ -18,12 +18,17 @@ void load_time_limit_messages() {
   static std::atomic<bool> loaded{false};
   if (loaded.load(std::memory_order_acquire) || !attached_engine()) return;
   try {
+    // The default environment also bounds the goals the engine runs with
+    // its signals held off, once a limit is in use; an environment of the
+    // host's own may not have that.
     const bool found = run_in_frame([](RaisedException& raised) {
-      static const char kUseModule[] = "use_module";
-      term_t library = read_term_text("library(time)");
+      static const char kCall[] = "call";
+      term_t goal = read_term_text(
+          "use_module(library(time)), "
+          "catch(prolog_embed_environment:bound_signal_free_goals, "
+          "error(existence_error(procedure, prolog_embed_environment:_), _), true)");
       return call_first_solution(
-          cached_predicate("prolog_embed_limits", kUseModule, sizeof kUseModule - 1, 1), library,
-          raised);
+          cached_predicate("prolog_embed_limits", kCall, sizeof kCall - 1, 1), goal, raised);
     });
     if (found) loaded.store(true, std::memory_order_release);
   } catch (const std::exception&) {

@@ -275,4 +275,32 @@ TEST_F(GoalLimitsTest, AWaitForAMutexEndsWithTheLimitAndNeverRunsTheGoalWithoutI
   EXPECT_TRUE(holds("free_elsewhere"));
 }
 
+// The engine runs these goals with its signals held off, and a time limit
+// never reached one that looped: the call hung.
+TEST_F(GoalLimitsTest, ALimitEndsTheGoalsTheEngineRunsWithoutSignals) {
+  PROLOG_TEST_IN_CHILD_PROCESS(std::chrono::seconds(60));
+  load(":- dynamic cleaned/0.\n");
+  prolog.set_time_limit(milliseconds(300));
+  const char* const loops[] = {
+      "setup_call_cleanup(true, true, (repeat, fail))",
+      "setup_call_cleanup((repeat, fail), true, true)",
+      "setup_call_cleanup(true, fail, (repeat, fail))",
+      "call_cleanup(true, (repeat, fail))",
+      "call_cleanup(true, _, (repeat, fail))",
+      "sig_atomic((repeat, fail))",
+  };
+  for (const char* goal : loops) {
+    EXPECT_THAT(outcome([&] { return holds(goal); }), HasSubstr("Time limit exceeded")) << goal;
+  }
+  prolog::CGoalQuery query("setup_call_cleanup(true, true, (repeat, fail))", module);
+  query.set_time_limit(milliseconds(300));
+  EXPECT_THAT(outcome([&] { return query.once(); }), HasSubstr("Time limit exceeded"));
+  // Clean-up handlers that end run as before, with a limit and without.
+  EXPECT_TRUE(holds("setup_call_cleanup(true, true, assertz(cleaned))"));
+  prolog.set_time_limit(milliseconds(0));
+  EXPECT_TRUE(holds("setup_call_cleanup(true, fail, retract(cleaned)) ; \\+ cleaned"));
+  EXPECT_TRUE(holds("sig_atomic(count(100000))"));
+  expect_usable();
+}
+
 }  // namespace
