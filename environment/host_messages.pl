@@ -45,10 +45,13 @@ engine_would_print(Kind, _) :-
     \+ current_prolog_flag(verbose, silent).
 engine_would_print(_, _).
 
+%   A program's hook that raises an error raises it here too: the engine
+%   lets that error out of print_message/2, handler or not.
+
 later_hook_takes(Term, Kind, Lines) :-
     clause(user:message_hook(Term, Kind, Lines), Body, Ref),
     \+ clause_property(Ref, module(prolog_embed_environment)),
-    catch(Body, _, fail),
+    call(Body),
     !.
 
 %   The engine's own printing (with the file and line of a load, the

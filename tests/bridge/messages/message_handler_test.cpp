@@ -14,6 +14,7 @@
 #include "support/child_process.h"
 #include "support/interpreter_fixture.h"
 #include "support/temporary_directory.h"
+#include "support/thrown_message.h"
 
 namespace {
 
@@ -85,6 +86,31 @@ TEST(MessageHandlerTest, TheHandlerGetsWhatTheEngineWouldPrintAndStandardErrorNo
             "Warning: hello from program\n"
             "ERROR: consult: the package \"" + directory.file("missing.biq") +
                 "\" does not exist\n");
+}
+
+// A program's own message hook that raises an error makes print_message/2
+// raise it, as the engine does, whether or not the host set a handler: the
+// error is neither lost nor taken to mean that the hook did not apply.
+class ProgramHookTest : public InterpreterTest {};
+
+TEST_F(ProgramHookTest, AnErrorOfAProgramsHookIsRaisedAsWithoutAHandler) {
+  load(":- multifile user:message_hook/3.\n"
+       "user:message_hook(broken_hook_message, _, _) :-\n"
+       "    throw(error(domain_error(working_hook, broken), _)).\n"
+       "speak :- print_message(warning, broken_hook_message).\n");
+  const std::string without_handler =
+      prolog_test::thrown_message([&] { prolog.query(module, "speak", {}); });
+  EXPECT_THAT(without_handler, HasSubstr("working_hook"));
+
+  std::vector<std::string> received;
+  prolog::set_message_handler([&](prolog::message_kind, const std::string& text) {
+    received.push_back(text);
+  });
+  const std::string with_handler =
+      prolog_test::thrown_message([&] { prolog.query(module, "speak", {}); });
+  prolog::set_message_handler({});
+  EXPECT_EQ(with_handler, without_handler);
+  EXPECT_THAT(received, IsEmpty());
 }
 
 // Every false result of consult and qcompile comes with its reason, as an
