@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <SWI-Prolog.h>
@@ -45,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const term_t named =
       read_or_refuse([&] { return prolog::read_query_text_with_names(text, names); });
   const term_t checked = read_or_refuse([&] { return prolog::read_query_text(text); });
+  if ((named != 0) != (checked != 0)) {
+    std::fprintf(stderr, "text: \"%s\", the reading %s it\n", text.c_str(),
+                 named ? "accepts" : "refuses");
+  }
   require((named != 0) == (checked != 0), "the reading accepts what the one-term check accepts");
   if (named) {
     require(prolog::terms_are_variants(named, checked), "the reading reads the check's term");

@@ -190,12 +190,10 @@ namespace {
 const char kAtomToTerm[] = "atom_to_term";
 const char kReadTermFromAtom[] = "read_term_from_atom";
 
-// Whether `text` from byte `end` on holds nothing but layout and comments:
-// then a reader that stopped there read the whole text as one term. False
-// also where it cannot tell. A full stop is not taken, as the one-term
-// check takes none.
-bool only_layout_follows(const std::string& text, std::size_t end) {
-  std::size_t i = end;
+// The byte of `text` at or after `at` where the layout and comments that
+// stand there end; npos inside a comment that does not end.
+std::size_t past_layout(const std::string& text, std::size_t at) {
+  std::size_t i = at;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c != 0 && c <= ' ') {
@@ -205,13 +203,13 @@ bool only_layout_follows(const std::string& text, std::size_t end) {
       i = line_end == std::string::npos ? text.size() : line_end + 1;
     } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
       const std::size_t comment_end = text.find("*/", i + 2);
-      if (comment_end == std::string::npos) return false;
+      if (comment_end == std::string::npos) return std::string::npos;
       i = comment_end + 2;
     } else {
-      return false;
+      break;
     }
   }
-  return true;
+  return i;
 }
 
 // The byte offset of character `characters` of host text `text`.
@@ -253,7 +251,7 @@ term_t read_query_text_with_names(const std::string& text, term_t names) {
       plain ? cached_predicate(kSystemModule, kAtomToTerm, sizeof kAtomToTerm - 1, 3)
             : cached_predicate(kSystemModule, kReadTermFromAtom, sizeof kReadTermFromAtom - 1, 3);
   RaisedException raised;
-  const bool read = call_first_solution(reader, arguments, raised) && visible;
+  const bool read = call_first_solution(reader, arguments, raised);
   if (read && plain) {
     if (!PL_unify(names, arguments + 2)) raise_resource_error("memory");
     return arguments + 1;
@@ -263,10 +261,16 @@ term_t read_query_text_with_names(const std::string& text, term_t names) {
   static const atom_t end_of_file = PL_new_atom("end_of_file");
   atom_t read_atom = 0;
   if (read && !(PL_get_atom(arguments + 1, &read_atom) && read_atom == end_of_file)) {
-    term_t end = new_term_ref();
-    std::int64_t characters = 0;
-    if (PL_get_arg(2, positions, end) && PL_get_int64(end, &characters) &&
-        only_layout_follows(text, byte_offset(text, characters))) {
+    // The reader's positions are taken only where its start is where the
+    // text's term starts (the reader counts one too many before a leading
+    // "/"); then nothing but layout and comments may follow its end. A
+    // full stop is not taken, as the one-term check takes none.
+    term_t bound = new_term_ref();
+    std::int64_t from = 0, to = 0;
+    if (PL_get_arg(1, positions, bound) && PL_get_int64(bound, &from) &&
+        PL_get_arg(2, positions, bound) && PL_get_int64(bound, &to) &&
+        byte_offset(text, from) == past_layout(text, 0) &&
+        past_layout(text, byte_offset(text, to)) == text.size()) {
       return arguments + 1;
     }
   }
