@@ -2,6 +2,8 @@
 
 #include <SWI-Prolog.h>
 
+#include <mutex>
+
 #include "bridge/handles/attached_engine.h"
 #include "bridge/handles/handle_cache.h"
 #include "bridge/handles/module_guard.h"
@@ -15,6 +17,17 @@ namespace {
 // destroyed. SWI-Prolog counts attachments of one thread itself; this count
 // tells an engine the library attached from one it found already there.
 thread_local int t_library_attachments = 0;
+
+// SWI-Prolog 9.0.4 keeps the slots of ended engines on a lock-free free
+// list that is not safe against one thread taking a slot while another
+// gives one back (an ABA race): threads that attach and destroy engines at
+// the same moment corrupt it, and the engine then aborts the process
+// ("alloc_thread: Assertion failed"). The library's attachments and
+// destructions take turns on this mutex; they take microseconds.
+std::mutex& engine_slots_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 }  // namespace
 
@@ -31,7 +44,12 @@ class PROLOG_EMBED_LOCAL CPrologEngine::Impl {
       count_engine_holder(1);
       return;
     }
-    if (PL_thread_attach_engine(nullptr) < 0) {
+    int attached;
+    {
+      const std::lock_guard<std::mutex> turn(engine_slots_mutex());
+      attached = PL_thread_attach_engine(nullptr);
+    }
+    if (attached < 0) {
       throw PlError("the Prolog runtime refused to attach an engine to this thread");
     }
     ++t_library_attachments;
@@ -49,6 +67,7 @@ class PROLOG_EMBED_LOCAL CPrologEngine::Impl {
     // their modules must not wait for them.
     release_thread_module_holds();
     forget_attached_engine();
+    const std::lock_guard<std::mutex> turn(engine_slots_mutex());
     PL_thread_destroy_engine();
   }
 

@@ -205,6 +205,27 @@ int threads(const std::string& state) {
   return good == 10 ? 0 : 1;
 }
 
+// Threads that come and go 16 at a time, each attaching an engine, making
+// one call and destroying the engine: SWI-Prolog hands out the slots of
+// attached engines from a free list that concurrent attachments and
+// destructions corrupt, and then aborts the process.
+int attach_churn(const std::string& state, int rounds) {
+  prolog::CBasePrologEngine runtime(state);
+  std::atomic<int> calls{0};
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::thread> batch;
+    for (int t = 0; t < 16; ++t) {
+      batch.emplace_back([&calls] {
+        prolog::CPrologEngine engine;
+        if (prolog::CInterpreter().query("system", "true", {})) ++calls;
+      });
+    }
+    for (std::thread& thread : batch) thread.join();
+  }
+  std::cout << "calls " << calls << "\n";
+  return calls == rounds * 16 ? 0 : 1;
+}
+
 int library_predicates(const std::string& state, const std::string& program) {
   prolog::CBasePrologEngine runtime(state);
   prolog::CInterpreter prolog;
@@ -276,6 +297,7 @@ int main(int argc, char** argv) {
   if (scenario == "use-without-runtime") return use_without_runtime();
   if (scenario == "outlive-runtime" && args.size() == 2) return outlive_runtime(args[1]);
   if (scenario == "threads" && args.size() == 2) return threads(args[1]);
+  if (scenario == "attach-churn" && args.size() == 3) return attach_churn(args[1], std::stoi(args[2]));
   if (scenario == "library-predicates" && args.size() == 3) return library_predicates(args[1], args[2]);
   if (scenario == "exit-after-garbage" && args.size() == 3) return exit_after_garbage(args[1], args[2]);
   if (scenario == "exit-with-prolog-threads" && args.size() == 3) {

@@ -201,6 +201,14 @@ TEST(EngineAttachTest, AttachesTheMainThreadAndEightWorkersAtOnce) {
   EXPECT_EQ(result.errors, "");
 }
 
+// Without the library's turns the engine aborted about one run in ten of
+// this size (and the raw C API alike, three in ten of 48,000).
+TEST(EngineAttachTest, ThreadsAttachingAndDetachingAtOnceNeverEndTheProcess) {
+  ChildResult result = scenario({"attach-churn", kState, "1000"});
+  expect_clean_exit(result);
+  EXPECT_EQ(result.output, "calls 16000\n");
+}
+
 // The engine's gc thread collects atoms while the runtime shuts down unless
 // it is stopped first; then now and then it crashed the exit, or the
 // shut-down complained that it could not stop the engine's threads.
