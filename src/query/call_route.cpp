@@ -65,15 +65,7 @@ bool opens_directly(module_t module, functor_t functor) {
   return direct;
 }
 
-module_t module_handle(const std::string& module) {
-  term_t name = new_term_ref();
-  put_cached_atom(name, module);
-  atom_t atom = 0;
-  if (!PL_get_atom(name, &atom)) raise_resource_error("memory");
-  const module_t handle = PL_new_module(atom);
-  PL_reset_term_refs(name);
-  return handle;
-}
+module_t module_handle(const std::string& module) { return cached_module(module); }
 
 predicate_t call_predicate() {
   static const predicate_t call = PL_predicate("call", 1, "system");

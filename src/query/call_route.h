@@ -24,7 +24,7 @@ namespace prolog {
 bool opens_directly(module_t module, functor_t functor);
 
 // The module named `module`, made when it does not exist.
-// Throws: as put_cached_atom.
+// Throws: as cached_module.
 module_t module_handle(const std::string& module);
 
 // call/1 of the system, which runs any goal as Prolog calls it.

@@ -122,6 +122,15 @@ struct PredicateSlot {
   PredicateHandle handle{};
 };
 
+struct ModuleSlot {
+  std::size_t hash = 0;
+  module_t module = nullptr;  // null: free
+  std::string name;
+};
+// Modules a thread names are few: a small table, made with the thread's
+// caches, replaced on a clash.
+constexpr std::size_t kModuleSlots = 8;
+
 // The slot of the probe window of `hash` that `matches`, or nullptr; then
 // `insert` is the slot a new entry for `hash` takes: the first free one, or
 // nullptr when none is free.
@@ -229,6 +238,7 @@ class ThreadHandles {
     std::vector<AtomSlot>().swap(atoms_);
     std::vector<std::size_t>().swap(seen_);
     std::vector<PredicateSlot>().swap(predicates_);
+    for (ModuleSlot& slot : modules_) slot = ModuleSlot();
     last_predicate_ = nullptr;
     atom_count_ = 0;
     seen_writes_ = 0;
@@ -242,12 +252,22 @@ class ThreadHandles {
            predicates_.capacity() * sizeof(PredicateSlot);
   }
 
+
+  // The module named `name`, made when it does not exist.
+  module_t module(const char* name, std::size_t length) {
+    const std::size_t hash = text_hash(name, length);
+    ModuleSlot& slot = modules_[hash % kModuleSlots];
+    if (slot.module && slot.hash == hash && same_text(slot.name, name, length)) return slot.module;
+    return module_on_miss(slot, hash, name, length);
+  }
  private:
   // Whether `hash` was met before; remembers it otherwise.
   bool seen_before(std::size_t hash);
   // Where a new atom for `hash` goes: a free slot of its window, or one
   // given up for it.
   AtomSlot& atom_slot_for(std::size_t hash, AtomSlot* insert, const char* text,
+                          std::size_t length);
+  module_t module_on_miss(ModuleSlot& slot, std::size_t hash, const char* name,
                           std::size_t length);
   // The atom for a text not in the atom cache, when the text was seen
   // before; 0 otherwise.
@@ -260,6 +280,7 @@ class ThreadHandles {
   std::vector<AtomSlot> atoms_;
   std::vector<std::size_t> seen_;
   std::vector<PredicateSlot> predicates_;
+  ModuleSlot modules_[kModuleSlots];
   // The entry found last: hosts call one predicate many times in a row, and
   // comparing with it costs less than hashing.
   const PredicateSlot* last_predicate_ = nullptr;
@@ -339,6 +360,19 @@ atom_t ThreadHandles::atom_on_miss(std::size_t hash, const char* text, std::size
   slot.hash = hash;
   slot.atom = made;
   ++atom_count_;
+  return made;
+}
+
+module_t ThreadHandles::module_on_miss(ModuleSlot& slot, std::size_t hash, const char* name,
+                                       std::size_t length) {
+  const atom_t atom = new_text_atom(name, length);
+  if (!atom) raise_resource_error("memory");
+  const module_t made = PL_new_module(atom);
+  // The module holds its atom from here on.
+  PL_unregister_atom(atom);
+  slot.name.assign(name, length);
+  slot.hash = hash;
+  slot.module = made;
   return made;
 }
 
@@ -456,6 +490,11 @@ void release_thread_handles() {
 void release_handles_for_shutdown() {
   release_thread_handles();
   mark_engines_gone();
+}
+
+module_t cached_module(const std::string& module) {
+  require_host_text(module);
+  return thread_handles().module(module.data(), module.size());
 }
 
 std::size_t cached_atom_count() { return t_handles ? t_handles->atom_count() : 0; }

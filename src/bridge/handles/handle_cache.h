@@ -53,6 +53,12 @@ inline PredicateHandle cached_predicate(const std::string& module, const std::st
 // The same for a name the caller holds as an atom.
 PredicateHandle cached_predicate(const std::string& module, atom_t name, std::size_t arity);
 
+// The module named `module`, made when it does not exist, through the
+// calling thread's module cache.
+// Throws: as require_host_text; PlResourceError when the engine cannot
+// make the name's atom.
+module_t cached_module(const std::string& module);
+
 // Gives back every reference the calling thread's caches hold and empties
 // them. Called while the thread's engine is still attached, before it goes.
 void release_thread_handles();
