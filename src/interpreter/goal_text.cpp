@@ -4,16 +4,36 @@
 
 namespace prolog {
 
+namespace {
+
+// The length of name(args...) with the arguments joined by commas, and
+// `extra` characters more: the text is made in one allocation.
+std::size_t goal_text_length(const std::string& name, const std::vector<std::string>& args,
+                             std::size_t extra) {
+  std::size_t length = name.size() + 2 + extra + (args.empty() ? 0 : args.size() - 1);
+  for (const std::string& arg : args) length += arg.size();
+  return length;
+}
+
+}  // namespace
+
 std::string fact_text(const std::string& name, const std::vector<std::string>& args) {
-  std::string joined;
-  join(joined, args, ',');
-  return name + "(" + joined + ")";
+  std::string text;
+  text.reserve(goal_text_length(name, args, 0));
+  text += name;
+  text += '(';
+  join(text, args, ',');
+  text += ')';
+  return text;
 }
 
 std::string pattern_text(const std::string& name, const std::vector<std::string>& args,
                          int arity) {
   const long count = static_cast<long>(args.size());
-  std::string text = name + "(";
+  std::string text;
+  text.reserve(goal_text_length(name, args, count < arity ? 2 * (arity - count) : 0));
+  text += name;
+  text += '(';
   join(text, args, ',');
   if (count > 0 && count < arity) text += ',';
   // The first 2 * (arity - count) - 1 characters of _,_,_,...: one

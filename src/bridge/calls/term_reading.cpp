@@ -82,10 +82,14 @@ bool plainly_bracketed(const std::string& text) {
   long depth = 0;
   const std::size_t length = text.size();
   const char* chars = text.data();
+  const auto role_of = [&](std::size_t i) {
+    return kCharacterRoles.roles[static_cast<unsigned char>(chars[i])];
+  };
   for (std::size_t i = 0; i < length; ++i) {
-    const CharacterRole role = kCharacterRoles.roles[static_cast<unsigned char>(chars[i])];
-    if (__builtin_expect(role == kOrdinary, 1)) continue;
-    switch (role) {
+    while (role_of(i) == kOrdinary) {
+      if (++i == length) return depth == 0;
+    }
+    switch (role_of(i)) {
       case kOrdinary:
         break;
       case kDot: {
