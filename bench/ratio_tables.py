@@ -5,7 +5,11 @@ The ratio table compares the library with the raw SWI-Prolog C API (or zlib)
 doing the same work in the same process, interleaved; the thread table gives
 total query calls per second with 1, 2, 4, ... threads, each with its own
 engine. Every benchmark runs several times in random order (Google
-Benchmark's random interleaving) and the medians are shown.
+Benchmark's random interleaving) and the medians are shown: each run
+reports the ratio of its own library and raw times, so the ratio shown is
+the median of per-round ratios. The first row, the resident memory of
+attached threads, comes from prolog_embed_thread_memory, run for each side
+in turns, a process a run.
 
     bench/ratio_tables.py [--build DIR] [--repetitions N] [--core C] [--threads LIST]
 
@@ -21,17 +25,26 @@ import statistics
 import subprocess
 import sys
 
+# The memory row: (what it measures, target ratio).
+MEMORY_ROW = ("resident memory per attached thread, after one query (100 threads)", 1.5)
+
 # (benchmark, what it measures, target ratio)
 RATIOS = [
-    ("BM_Ratio_Query_RawPerCallLookups",
-     "`query` of a ground fact in a 1,000-fact table, against raw with per-call look-ups", 1.0),
+    ("BM_Ratio_AttachQueryDetach", "attach + one query + detach", 1.1),
+    ("BM_Ratio_WalkReadingIntegers",
+     "walk of 1,000 solutions, 3 integer arguments read as text", 1.2),
+    ("BM_Ratio_WalkReadingMixed", "walk, one integer and two atoms read", 1.2),
+    ("BM_Ratio_WalkReadingArguments", "walk, three atoms read", 1.2),
     ("BM_Ratio_Query_RawHandlesOnce",
-     "the same, against raw with handles made once", 1.4),
-    ("BM_Ratio_Assertz", "`assertz` of one fact (raw: `PL_chars_to_term` + assertz/1)", 1.15),
-    ("BM_Ratio_WalkReadingArguments",
-     "walk of 1,000 solutions, 3 arguments each read as text", 1.2),
+     "`query`, ground fact, against handles made once", 1.2),
+    ("BM_Ratio_Query_RawPerCallLookups",
+     "`query`, ground fact, against raw with per-call look-ups", 1.0),
+    ("BM_Ratio_Assertz", "`assertz` of one fact (raw: `PL_chars_to_term` + assertz/1)", 1.1),
     ("BM_Ratio_MakeQuery", "`CQuery` made and destroyed", 1.1),
-    ("BM_Ratio_ThrowWithMessage", "a goal raising `throw(foo)`, message made", 1.3),
+    # The raw side throws the message once as a C++ exception, so 1.0 is
+    # raw + one C++ throw.
+    ("BM_Ratio_ThrowWithMessage",
+     "`throw(foo)` caught with its message, against raw + one C++ throw", 1.0),
     ("BM_Ratio_ReadPackage", "`read_package` of 4.4 MB, against zlib `uncompress` alone", 1.1),
     ("BM_Ratio_WritePackage", "`write_package` of 4.4 MB, against zlib `compress` alone", 1.05),
     # Goal queries read their text with the variables' names, which the
@@ -83,6 +96,24 @@ def benchmark_command(executable, pattern, repetitions, cores):
             "--benchmark_min_time=0.3", "--benchmark_format=json"]
 
 
+def thread_memory(executable, rounds):
+    """Medians of the resident KiB a thread adds, library and raw, and of
+    their per-round ratio: each round runs both sides, in turns, a process
+    each."""
+    library, raw, ratios = [], [], []
+    for round_number in range(rounds):
+        sides = ["library", "raw"] if round_number % 2 == 0 else ["raw", "library"]
+        found = {}
+        for side in sides:
+            output = subprocess.run([executable, side], check=True, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True).stdout
+            found[side] = json.loads(output.strip().splitlines()[-1])["kib_per_thread"]
+        library.append(found["library"])
+        raw.append(found["raw"])
+        ratios.append(found["library"] / found["raw"])
+    return statistics.median(library), statistics.median(raw), statistics.median(ratios)
+
+
 def time_text(nanoseconds):
     if nanoseconds >= 1e6:
         return "%.1f ms" % (nanoseconds / 1e6)
@@ -104,6 +135,7 @@ def main():
     args = parser.parse_args()
     engine = os.path.join(args.build, "bench", "prolog_embed_engine_bench")
     texts = os.path.join(args.build, "bench", "prolog_embed_text_bench")
+    memory = os.path.join(args.build, "bench", "prolog_embed_thread_memory")
     threads = [int(n) for n in args.threads.split(",")]
 
     results = medians(run(benchmark_command(engine, "BM_Ratio_", args.repetitions, args.core)))
@@ -113,6 +145,10 @@ def main():
           % (args.repetitions, platform.processor() or platform.machine(), os.cpu_count()))
     print("| work | library | raw | library / raw | target | met |")
     print("|---|---|---|---|---|---|")
+    library_kib, raw_kib, memory_ratio = thread_memory(memory, args.repetitions)
+    what, target = MEMORY_ROW
+    print("| %s | %.1f KiB | %.1f KiB | %.2f | %.2f | %s |" % (
+        what, library_kib, raw_kib, memory_ratio, target, "yes" if memory_ratio <= target else "no"))
     for name, what, target in RATIOS:
         entry = results.get(name + "/manual_time")
         if entry is None:
