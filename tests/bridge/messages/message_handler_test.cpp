@@ -60,11 +60,15 @@ TEST(MessageHandlerTest, TheHandlerGetsWhatTheEngineWouldPrintAndStandardErrorNo
                   // The load's warning, and the messages and errors of its
                   // directives, with the file and line the engine prints.
                   "warning main Warning: " + program + ":1:|Warning:    Singleton variables: [X]",
-                  "warning main Warning: " + program + ":5:|Warning:    hello from program",
+                  "warning main Warning: " + program + ":9:|Warning:    hello from program",
                   "error main ERROR: " + program +
-                      ":6:|ERROR:    catch/3: Unknown procedure: m:no_such_directive/0",
+                      ":10:|ERROR:    catch/3: Unknown procedure: m:no_such_directive/0",
                   "warning main Warning: " + program +
-                      ":6:|Warning:    Goal (directive) failed: m:no_such_directive",
+                      ":10:|Warning:    Goal (directive) failed: m:no_such_directive",
+                  // Informational messages while the engine is verbose, and
+                  // debug messages, which it prints whenever asked to.
+                  "informational main % informational",
+                  "informational main % debugging",
                   // A program's own message (its silent and informational
                   // ones stay silent), on the thread that printed it: a
                   // thread of Prolog's, then one of the host's.

@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
              "hello :- print_message(warning, format(\"hello from ~w\", [program])).\n"
              "quiet :- print_message(silent, format(\"silent\", [])),\n"
              "         print_message(informational, format(\"informational\", [])).\n"
+             "verbose :- set_prolog_flag(verbose, normal),\n"
+             "           print_message(informational, format(\"informational\", [])),\n"
+             "           set_prolog_flag(verbose, silent),\n"
+             "           print_message(debug(topic), format(\"debugging\", [])).\n"
              ":- hello.\n"
              ":- no_such_directive.\n"
              "in_thread :- thread_create(hello, Id), thread_join(Id, _).\n");
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
   phase("handler");
   prolog.consult("m", program);
   prolog.query("m", "quiet", {});
+  prolog.query("m", "verbose", {});
   prolog.query("m", "in_thread", {});
   std::thread([&] {
     prolog::CPrologEngine engine;
