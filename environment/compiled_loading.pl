@@ -36,8 +36,68 @@ user:prolog_load_file(Module:Spec, Options) :-
     !,
     (   absolute_file_name(Spec, Path,
                            [ access(read), file_errors(fail) ])
-    ->  load_compiled_file(Module, Path, Options)
+    ->  load_compiled_file_if(Module, Spec, Path, Options)
+    ;   memberchk(if(exists), Options)
+    ->  true
     ;   throw(error(existence_error(source_sink, Spec), _))
+    ).
+
+%   A program's load of a compiled file keeps the load's conditions, as
+%   for a source: ensure_loaded/1 and if(not_loaded) load it once (a
+%   module file is imported again, a non-module program loaded into each
+%   module once), if(changed) and if(exists) again only when the file
+%   changed since it was loaded.
+
+load_compiled_file_if(Module, Spec, Path, Options) :-
+    (   memberchk(if(If), Options)
+    ->  true
+    ;   If = true
+    ),
+    compiled_file_load_name(Module, Path, Id),
+    (   If \== true,
+        loaded_compiled_file(Id, Module),
+        unchanged_since_loaded(If, Id, Path)
+    ->  '$already_loaded'(Spec, Id, Module, Options)
+    ;   time_file(Path, Modified),
+        load_compiled_file(Module, Path, Options),
+        retractall(compiled_file_loaded(Id, _, _)),
+        assertz(compiled_file_loaded(Id, Path, Modified))
+    ).
+
+:- dynamic compiled_file_loaded/3.      % Id, Path, Modified
+
+loaded_compiled_file(Id, Module) :-
+    (   source_file_property(Id, module(_))
+    ->  true
+    ;   system:'$load_context_module'(Id, Module, _)
+    ).
+
+unchanged_since_loaded(not_loaded, _, _) :-
+    !.
+unchanged_since_loaded(_, Id, Path) :-
+    compiled_file_loaded(Id, Path, Loaded),
+    time_file(Path, Modified),
+    Modified =< Loaded.
+
+%   The name the compiled file Path is loaded under into Module, from the
+%   kind and source its header states (see load_name/8).
+
+compiled_file_load_name(Module, Path, Id) :-
+    must_be_regular_file(Path),
+    setup_call_cleanup(
+        open(Path, read, In, [encoding(octet)]),
+        read_string(In, 16384, Start),
+        close(In)),
+    (   sub_string(Start, Before, _, _, "\n")
+    ->  sub_string(Start, 0, Before, _, Line)
+    ;   Line = Start
+    ),
+    catch(term_string(Header, Line), _, Header = none),
+    (   compound(Header),
+        Header =.. [prolog_embed_package, Kind, Source|_],
+        atom(Source)
+    ->  load_name(Kind, Module, Source, Path, Id, _, _, _)
+    ;   Id = Path
     ).
 
 compiled_file_name(Spec) :-
@@ -109,6 +169,18 @@ text_form_id(package, Module, Origin, Id) :-
 %   take turns (a mutex of that name).
 
 load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
+    load_name(Kind, Module, Source, Origin, Id, LoadDir, Home, SourceDir),
+    setup_call_cleanup(
+        asserta(package_home(LoadDir, Home, SourceDir), Ref),
+        with_mutex(Id, load_qlf(Module, Id, In, Options)),
+        erase(Ref)).
+
+%   The name Id that the program of Origin, compiled from Source, is loaded
+%   under into Module, and its directory LoadDir; Home, the directory in
+%   which its directives resolve files (the source's, or where that is
+%   gone, the package's), and SourceDir, the directory it was compiled in.
+
+load_name(Kind, Module, Source, Origin, Id, LoadDir, Home, SourceDir) :-
     file_directory_name(Source, SourceDir),
     file_base_name(Source, Base),
     (   exists_directory(SourceDir)
@@ -119,13 +191,26 @@ load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
     ->  LoadDir = Home
     ;   atomic_list_concat([Origin, Module], /, LoadDir)
     ),
-    path_in_directory(LoadDir, Base, Id),
-    setup_call_cleanup(
-        asserta(package_home(LoadDir, Home), Ref),
-        with_mutex(Id, load_files(Module:Id, [stream(In), format(qlf)|Options])),
-        erase(Ref)).
+    path_in_directory(LoadDir, Base, Id).
 
-:- thread_local package_home/2.         % LoadDir, Home
+:- thread_local package_home/3.         % LoadDir, Home, SourceDir
+
+%   As the engine's own load of a .qlf file, the load leaves the dialect
+%   and the style checks as they were before it (:- expects_dialect(sicstus)
+%   holds for the program loaded only). As the load of a source file does,
+%   it starts an input context of its own, so that an initialization/1 of
+%   the program registers its goal for the program, not for a file being
+%   loaded around it.
+
+load_qlf(Module, Id, In, Options) :-
+    setup_call_cleanup(
+        ( '$save_lex_state'(LexState, []),
+          '$push_input_context'(load_file)
+        ),
+        load_files(Module:Id, [stream(In), format(qlf)|Options]),
+        ( '$pop_input_context',
+          '$restore_lex_state'(LexState)
+        )).
 
 %   The name Name in the directory Dir. Not directory_file_path/3: that is
 %   library(filesex), whose autoload (with the libraries it loads) would

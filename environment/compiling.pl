@@ -5,8 +5,18 @@
 */
 
 %   While a package is compiled, each directive other than those the
-%   reader itself handles becomes a call of '$prolog_embed_directive'/1.
-%   It runs at once, as the directive would, and is recorded in the QLF.
+%   reader itself handles runs as the loader runs a directive, and is
+%   recorded in the QLF as a call of '$prolog_embed_directive'/2 with the
+%   load context it ran in (see directive_context/2): the file it stands
+%   in, its variable names, where it starts and where the input stands
+%   after it, and the text it read from its load input, if it read any (a
+%   directive that reads the rest of its file as data). The record must
+%   follow the run, so that what the directive read is known, and the
+%   loader records a directive before it runs it: the loader is therefore
+%   given '$prolog_embed_compiled'/0, which the loader records (it does
+%   nothing when the QLF is loaded) and runs, and which runs and records
+%   the directive itself. What a directive does while it runs is never
+%   compiled into the QLF, as for any directive the loader records.
 
 :- thread_local compiling_package/0, compile_error/1.
 :- multifile system:term_expansion/2.
@@ -18,11 +28,71 @@ system:term_expansion((:- Directive), Expanded) :-
     \+ reader_directive(Directive),
     (   expanded_by_another_hook((:- Directive), Terms)
     ->  embed_directives(Terms, Expanded)
-    ;   embed_directive(Directive, Expanded)
+    ;   expand_goal(Directive, Goal),
+        b_setval('$prolog_embed_directive', Goal),
+        Expanded = (:- '$prolog_embed_compiled')
     ).
 
-embed_directive(Directive, (:- '$prolog_embed_directive'(Goal))) :-
-    expand_goal(Directive, Goal).
+%!  '$prolog_embed_compiled'
+%
+%   Runs and records the directive that the expansion above left for it,
+%   while compiling; does nothing while the compiled program is loaded.
+
+user:'$prolog_embed_compiled' :-
+    (   '$directive_mode'(qlf),
+        nb_current('$prolog_embed_directive', Goal),
+        Goal \== []
+    ->  b_setval('$prolog_embed_directive', []),
+        prolog_embed_environment:compile_directive(Goal)
+    ;   true
+    ).
+
+compile_directive(Goal) :-
+    '$current_source_module'(Module),
+    source_location(File, Line),
+    '$load_input'(_, In),
+    directive_context(In, Context),
+    copy_term(Goal-Context, Recorded-RecordedContext),
+    run_directive(Module, Goal),
+    arg(4, RecordedContext, Start),
+    text_read_since(In, Start, Text),
+    nb_setarg(5, RecordedContext, Text),
+    '$set_source_location'(File, Line),
+    '$add_directive_wic'(Module:'$prolog_embed_directive'(Recorded, RecordedContext)).
+
+%   directive(File, VariableNames, TermPosition, InputPosition, Text): what
+%   prolog_load_context/2 gives a directive while it runs. Text is the text
+%   the directive read from its input, '' until it has run.
+
+directive_context(In, directive(File, Bindings, TermPosition, Position, '')) :-
+    stream_property(In, file_name(File)),
+    (   nb_current('$variable_names', Bindings)
+    ->  true
+    ;   Bindings = []
+    ),
+    prolog_load_context(term_position, TermPosition),
+    stream_property(In, position(Position)).
+
+%   The text between Start and where the input stands now, which the
+%   directive read; the input is left where it stands.
+
+text_read_since(In, Start, Text) :-
+    stream_property(In, position(End)),
+    stream_position_data(char_count, Start, From),
+    stream_position_data(char_count, End, To),
+    (   To > From,
+        stream_property(In, reposition(true))
+    ->  Length is To - From,
+        set_stream_position(In, Start),
+        read_string(In, Length, Text),
+        set_stream_position(In, End)
+    ;   Text = ''
+    ).
+
+embed_directive(Directive, (:- '$prolog_embed_directive'(Goal, Context))) :-
+    expand_goal(Directive, Goal),
+    '$load_input'(_, In),
+    directive_context(In, Context).
 
 embed_directives(Var, Var) :-
     var(Var),
@@ -110,6 +180,8 @@ reader_directive(include(_)).
 reader_directive(encoding(_)).
 reader_directive(expects_dialect(_)).
 reader_directive('$prolog_embed_directive'(_)).
+reader_directive('$prolog_embed_directive'(_, _)).
+reader_directive('$prolog_embed_compiled').
 
 
 

@@ -188,6 +188,100 @@ TEST_F(PackageFidelityTest, RelativeLoadsResolveBesideTheSource) {
   });
 }
 
+// What prolog_load_context/2 and the load input give a directive, as a
+// direct load of the source gives them.
+TEST_F(PackageFidelityTest, DirectivesSeeTheLoadContextOfTheSource) {
+  check_all({
+      {"a directive that reads the next term of its file as data",
+       {{"main.p",
+         ":- prolog_load_context(stream, S), read_term(S, T, []), assertz(data(T)).\n"
+         "hidden(term).\nvisible.\n"}},
+       "data(T), (catch(hidden(_), _, fail) -> H = defined ; H = read), visible, R = T-H",
+       "[hidden(term)-read]"},
+      {"a directive that reads the rest of its file, which is no Prolog",
+       {{"main.p",
+         "t.\n:- prolog_load_context(stream, S), read_string(S, _, Rest), assertz(rest(Rest)).\n"
+         "free text ( that no reader takes.\n"}},
+       "rest(S), string_codes(S, R)", "[[10,102,114,101,101,32,116,101,120,116,32,40,32,116,104,97,116,32,110,111,"
+                                      "32,114,101,97,100,101,114,32,116,97,107,101,115,46,10]]"},
+      {"the directive's term, variable names and positions",
+       {{"main.p",
+         "t.\n\n"
+         ":- prolog_load_context(term, T), prolog_load_context(variable_names, Vs),\n"
+         "   maplist(arg(1), Vs, Names), prolog_load_context(term_position, P),\n"
+         "   stream_position_data(line_count, P, Line),\n"
+         "   prolog_load_context(stream, S), stream_property(S, position(SP)),\n"
+         "   stream_position_data(char_count, SP, Char), line_count(S, SLine),\n"
+         "   assertz(seen(T, Names, Line, Char, SLine)).\n"}},
+       "seen(T, Ns, L, C, SL), R = [T, Ns, L, C, SL]",
+       "[[[],[T,Vs,Names,P,Line,S,SP,Char,SLine],3,378,8]]"},
+      {"the source, file and directory of the load",
+       {{"main.p",
+         ":- prolog_load_context(source, S), prolog_load_context(file, F),\n"
+         "   prolog_load_context(directory, D), source_location(L, _),\n"
+         "   maplist(file_base_name, [S, F, D, L], Bs), assertz(names(Bs)).\n"}},
+       "names(R)", "[[main.p,main.p,src,main.p]]"},
+  });
+}
+
+// Directives in an included file see that file, and its directory is where
+// their relative loads look.
+TEST_F(PackageFidelityTest, DirectivesOfAnIncludedFileSeeThatFile) {
+  check_all({
+      {"an included file in a subdirectory",
+       {{"main.p", ":- include(sub/part).\n"},
+        {"sub/part.pl",
+         "\n:- prolog_load_context(source, S), prolog_load_context(file, F),\n"
+         "   prolog_load_context(directory, D), source_location(L, Line),\n"
+         "   maplist(file_base_name, [S, F, D, L], Bs), assertz(names([Line|Bs])).\n"
+         ":- ensure_loaded(helper).\n"
+         ":- initialization(assertz(initialized)).\n"},
+        {"sub/helper.pl", "helper(beside_the_included_file).\n"},
+        {"helper.pl", "helper(beside_the_main_file).\n"}},
+       "names(Ns), helper(H), initialized, R = Ns-H",
+       "[[2,main.p,part.pl,sub,part.pl]-beside_the_included_file]"},
+  });
+}
+
+// initialization/1,2 in every form a directive can take.
+TEST_F(PackageFidelityTest, EveryFormOfInitializationRunsAsInADirectLoad) {
+  check_all({
+      {"initialization goals",
+       {{"main.p",
+         ":- dynamic ran/1.\n"
+         ":- true, initialization(assertz(ran(in_a_conjunction))).\n"
+         ":- ( true -> initialization(assertz(ran(in_an_if_then_else))) ; true ).\n"
+         ":- initialization(assertz(ran(plain))).\n"
+         ":- initialization(assertz(ran(after_load)), after_load).\n"
+         ":- initialization(( prolog_load_context(directory, D), file_base_name(D, B),\n"
+         "                    ensure_loaded(lib/helper), assertz(ran(now(B))) ), now).\n"
+         ":- initialization(assertz(ran(main)), main).\n"
+         ":- initialization(assertz(ran(program)), program).\n"
+         ":- initialization(assertz(ran(restore)), restore).\n"},
+        {"lib/helper.pl", "helper.\n"}},
+       "findall(X, ran(X), Ran), helper,\n"
+       "findall(W-X, ('$init_goal'(W0, m:assertz(ran(X)), _),\n"
+       "              (W0 = when(W) -> true ; W0 == (-), W = restore)), Pending),\n"
+       "R = Ran-Pending",
+       "[[now(src),in_a_conjunction,in_an_if_then_else,plain,after_load]-"
+       "[main-main,program-program,restore-restore]]"},
+  });
+}
+
+// What a load sets for the file it loads only ends with it.
+TEST_F(PackageFidelityTest, TheReaderStateAfterALoadIsAsADirectLoadLeavesIt) {
+  check_all({
+      {"dialect, style checks, flags and operators",
+       {{"main.p",
+         ":- expects_dialect(sicstus).\n:- style_check(-singleton).\n"
+         ":- set_prolog_flag(double_quotes, atom).\n:- op(700, xfx, ===>).\nt(a ===> b).\n"}},
+       "current_prolog_flag(emulated_dialect, D), (style_check(?(singleton)) -> S = on ; S = off),\n"
+       "current_prolog_flag(double_quotes, Q), findall(P-T, current_op(P, T, ===>), Ops),\n"
+       "R = [D, S, Q, Ops]",
+       "[[swi,on,string,[700-xfx]]]"},
+  });
+}
+
 // The engine's loader reports a module that another file already defined,
 // and would then start its tracer, which ends the process when standard
 // input ends; the host runs on with the first file's module.
@@ -232,6 +326,34 @@ TEST_F(PackageFidelityTest, AProgramConsultsACompiledFile) {
   EXPECT_EQ(host({"run", state, top.path(), "m", top.file("main.p"), "shade(R)"}), "[red]");
   ASSERT_EQ(host({"compile", state, top.path(), "c", top.file("main.p")}), "compiled");
   EXPECT_EQ(host({"run", state, top.path(), "m", top.file("main.p.biq"), "shade(R)"}), "[red]");
+}
+
+// A program's loads of compiled files keep their conditions, as loads of
+// sources do: loaded once by ensure_loaded/1, use_module/1 and
+// if(not_loaded), again by if(changed) only once the file has changed, and
+// nothing at all for if(exists) of a file that is not there.
+TEST_F(PackageFidelityTest, AProgramsLoadsOfCompiledFilesKeepTheirConditions) {
+  const TemporaryDirectory top;
+  const std::string state = PROLOG_EMBED_TEST_STATE;
+  write_file(top.file("lib.p"), ":- initialization(flag(lib_loads, N, N + 1)).\nlib.\n");
+  write_file(top.file("modlib.p"),
+             ":- module(modlib, [ml/0]).\n:- initialization(flag(modlib_loads, N, N + 1)).\nml.\n");
+  for (const char* source : {"lib.p", "modlib.p"}) {
+    ASSERT_EQ(host({"compile", state, top.path(), "c", top.file(source)}), "compiled");
+  }
+  write_file(top.file("main.p"),
+             ":- ensure_loaded('lib.p.iq').\n:- ensure_loaded('lib.p.iq').\n"
+             ":- load_files('lib.p.iq', [if(not_loaded)]).\n:- load_files('lib.p.iq', [if(changed)]).\n"
+             ":- use_module('modlib.p.iq').\n:- use_module('modlib.p.iq').\n"
+             ":- load_files('absent.p.iq', [if(exists)]).\n"
+             ":- flag(lib_loads, N, N), assertz(before_change(N)).\n"
+             ":- time_file('lib.p.iq', T), Later is T + 10, set_time_file('lib.p.iq', [], [modified(Later)]).\n"
+             ":- load_files('lib.p.iq', [if(changed)]).\n:- load_files('lib.p.iq', [if(changed)]).\n");
+  const std::string goal =
+      "before_change(B), flag(lib_loads, L, L), flag(modlib_loads, M, M), lib, ml, R = [B, L, M]";
+  EXPECT_EQ(host({"run", state, top.path(), "m", top.file("main.p"), goal}), "[[1,2,1]]");
+  ASSERT_EQ(host({"compile", state, top.path(), "c", top.file("main.p")}), "compiled");
+  EXPECT_EQ(host({"run", state, top.path(), "m", top.file("main.p.biq"), goal}), "[[1,2,1]]");
 }
 
 // A host's Latin-1 file name is the file the engine names with it: on a

@@ -107,11 +107,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string& scenario = args[0];
+  // The engine takes the working directory once, when it starts.
+  if (scenario != "repeat" && ::chdir(args[2].c_str()) != 0) return 2;
   try {
     prolog::CBasePrologEngine runtime(args[1],
                                       utf8_host() ? prolog::text_encoding::utf8 : prolog::text_encoding::latin1);
     if (scenario == "repeat" && args.size() == 6) return repeat(args[2], args[3], std::stoi(args[4]), args[5]);
-    if (::chdir(args[2].c_str()) != 0) return 2;
     if (scenario == "compile" && args.size() == 5) return compile(args[3], args[4]);
     if (scenario == "run" && args.size() == 6) return run(args[3], args[4], args[5]);
   } catch (const prolog::exception& error) {
