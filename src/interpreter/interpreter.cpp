@@ -12,6 +12,7 @@
 #include "interpreter/goal_text.h"
 #include "package/compiling/package_compiling.h"
 #include "package/loading/package_loading.h"
+#include "package/loading/shared_load.h"
 #include "package/names/package_extensions.h"
 
 namespace prolog {
@@ -57,11 +58,15 @@ CInterpreter::~CInterpreter() = default;
 bool CInterpreter::consult(const std::string& module, const std::string& file) {
   const GoalLimitScope limit(impl_->time_limit);
   require_file_name(file);
-  // Calls and queries into the module on other threads see the program as
-  // it was before the load or as it is after, never a part of it.
-  const ModuleLoadScope loading(module, impl_->time_limit.count() > 0 ? impl_->time_limit : kLoadWait);
-  if (names_compiled_file(file)) return consult_compiled_file(module, file);
-  return consult_package(module, file);
+  // A load of this file into this module already running on another
+  // thread stands for this one, as in the engine's own loads of a file.
+  return share_load(module, file, impl_->time_limit, [&] {
+    // Calls and queries into the module on other threads see the program
+    // as it was before the load or as it is after, never a part of it.
+    const ModuleLoadScope loading(module, impl_->time_limit.count() > 0 ? impl_->time_limit : kLoadWait);
+    if (names_compiled_file(file)) return consult_compiled_file(module, file);
+    return consult_package(module, file);
+  });
 }
 
 bool CInterpreter::assertz(const std::string& module, const std::string& predicate,
