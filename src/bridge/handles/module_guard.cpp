@@ -19,16 +19,9 @@
 
 namespace prolog {
 
-enum GuardState : int {
-  kOpen,     // no load: everyone enters
-  kClosing,  // a load waits for the readers it found: only threads inside
-             // another hold enter, since those readers may wait for them
-  kClosed,   // the load runs: only the loader's own thread enters
-};
-
-class ModuleGuard {
+// The loaders' part of a guard.
+class GuardedModule : public ModuleGuard {
  public:
-  std::atomic<int> state{kOpen};
   std::atomic<const ThreadHolds*> loader{nullptr};
   // Taken for every change of state and of the turn; `changed` wakes the
   // threads that wait for either.
@@ -44,37 +37,26 @@ class ModuleGuard {
 
 namespace {
 
-constexpr std::uint32_t kSlots = 8;
-// The slot number of a hold kept in the thread's overflow list: a thread
-// holding more than kSlots guards at once (queries into many modules open
-// together) is rare.
+constexpr int kOpen = ModuleGuard::kOpen;
+constexpr int kClosing = ModuleGuard::kClosing;
+constexpr int kClosed = ModuleGuard::kClosed;
+constexpr std::uint32_t kSlots = kModuleHoldSlots;
+// The slot number of a hold kept in the thread's overflow list.
 constexpr std::uint32_t kOverflowSlot = kSlots;
-constexpr std::size_t kRecentGuards = 8;
+
+GuardedModule& control(ModuleGuard& guard) { return static_cast<GuardedModule&>(guard); }
 
 }  // namespace
 
-// What one thread holds. Only the thread writes its slots; loaders read
-// `shown`, which is all they need to know of it.
-struct ThreadHolds {
-  std::atomic<ModuleGuard*> shown[kSlots] = {};
-  ModuleGuard* held[kSlots] = {};  // the thread's own view; a held guard may be hidden
-  std::uint32_t count[kSlots] = {};
-  std::vector<ModuleGuard*> overflow;  // under g_registry_mutex
-  std::uint64_t epoch = 0;             // counted up when all holds are dropped
-  struct Recent {
-    module_t module = nullptr;
-    ModuleGuard* guard = nullptr;
-  } recent[kRecentGuards];
-  ThreadHolds* next = nullptr;
-  ThreadHolds* previous = nullptr;
-
-  bool holds_other_than(std::uint32_t slot) const {
-    for (std::uint32_t i = 0; i < kSlots; ++i) {
-      if (i != slot && count[i] != 0) return true;
-    }
-    return slot != kOverflowSlot ? !overflow.empty() : overflow.size() > 1;
+bool ThreadHolds::holds_other_than(std::uint32_t slot) const {
+  for (std::uint32_t i = 0; i < kSlots; ++i) {
+    if (i != slot && count[i] != 0) return true;
   }
-};
+  return slot != kOverflowSlot ? !overflow.empty() : overflow.size() > 1;
+}
+
+thread_local ThreadHolds* t_module_holds __attribute__((tls_model("initial-exec"))) = nullptr;
+std::atomic<bool> g_module_loader_barrier{false};
 
 namespace {
 
@@ -85,62 +67,45 @@ std::mutex g_registry_mutex;
 ThreadHolds* g_registry = nullptr;
 
 std::mutex g_guards_mutex;
-std::unordered_map<module_t, ModuleGuard*>* g_guards = nullptr;  // never freed: guards outlive every thread
+std::unordered_map<module_t, GuardedModule*>* g_guards = nullptr;  // never freed: guards outlive every thread
 
-// Whether the loader can make every thread of the process pass a memory
-// barrier (membarrier, Linux 4.14 on); readers then need only keep the
-// compiler from reordering. Set once, before the first guard exists.
+// membarrier (Linux 4.14 on) is set up once, before the first guard
+// exists; without it readers use a full fence.
 std::once_flag g_barrier_once;
-std::atomic<bool> g_loader_barrier{false};
 
 void set_up_loader_barrier() {
   std::call_once(g_barrier_once, [] {
     if (syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0) {
-      g_loader_barrier.store(true);
+      g_module_loader_barrier.store(true);
     }
   });
-}
-
-// Orders a reader's store of its hold before its read of the guard's state.
-inline void reader_fence() {
-  if (g_loader_barrier.load(std::memory_order_relaxed)) {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-  } else {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-  }
 }
 
 // After it: every reader either shows its hold to the loader, or reads the
 // state the loader set before it.
 void loader_barrier() {
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (g_loader_barrier.load(std::memory_order_relaxed)) {
+  if (g_module_loader_barrier.load(std::memory_order_relaxed)) {
     syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
   }
 }
 
-struct HoldsOwner;
-
-// Initial-exec: reached by every call without a call into the dynamic
-// loader; plain data, so reaching it needs no check that it is made.
-thread_local ThreadHolds* t_holds __attribute__((tls_model("initial-exec"))) = nullptr;
-
 struct HoldsOwner {
   ~HoldsOwner() {
-    if (!t_holds) return;
+    if (!t_module_holds) return;
     {
       std::lock_guard<std::mutex> lock(g_registry_mutex);
-      if (t_holds->previous) t_holds->previous->next = t_holds->next;
-      else g_registry = t_holds->next;
-      if (t_holds->next) t_holds->next->previous = t_holds->previous;
+      if (t_module_holds->previous) t_module_holds->previous->next = t_module_holds->next;
+      else g_registry = t_module_holds->next;
+      if (t_module_holds->next) t_module_holds->next->previous = t_module_holds->previous;
     }
-    delete t_holds;
-    t_holds = nullptr;
+    delete t_module_holds;
+    t_module_holds = nullptr;
   }
 };
 
 ThreadHolds& thread_holds() {
-  if (t_holds) return *t_holds;
+  if (t_module_holds) return *t_module_holds;
   thread_local HoldsOwner owner;
   ThreadHolds* holds = new ThreadHolds;
   {
@@ -149,23 +114,22 @@ ThreadHolds& thread_holds() {
     if (g_registry) g_registry->previous = holds;
     g_registry = holds;
   }
-  t_holds = holds;
+  t_module_holds = holds;
   return *holds;
 }
 
-ModuleGuard& guard_for(ThreadHolds& holds, module_t module) {
-  ThreadHolds::Recent& recent =
-      holds.recent[(reinterpret_cast<std::uintptr_t>(module) >> 4) % kRecentGuards];
-  if (recent.module == module) return *recent.guard;
-  ModuleGuard* guard;
+GuardedModule& guard_for(ThreadHolds& holds, module_t module) {
+  ThreadHolds::Recent& recent = holds.recent[ThreadHolds::recent_index(module)];
+  if (recent.module == module) return control(*recent.guard);
+  GuardedModule* guard;
   {
     std::lock_guard<std::mutex> lock(g_guards_mutex);
     if (!g_guards) {
       set_up_loader_barrier();
-      g_guards = new std::unordered_map<module_t, ModuleGuard*>;
+      g_guards = new std::unordered_map<module_t, GuardedModule*>;
     }
-    ModuleGuard*& entry = (*g_guards)[module];
-    if (!entry) entry = new ModuleGuard;
+    GuardedModule*& entry = (*g_guards)[module];
+    if (!entry) entry = new GuardedModule;
     guard = entry;
   }
   recent.module = module;
@@ -188,14 +152,14 @@ void hide_overflow(ThreadHolds& holds, ModuleGuard* guard) {
   holds.overflow.erase(std::find(holds.overflow.begin(), holds.overflow.end(), guard));
 }
 
-bool admitted(const ThreadHolds& holds, std::uint32_t slot, const ModuleGuard& guard, int state) {
+bool admitted(const ThreadHolds& holds, std::uint32_t slot, const GuardedModule& guard, int state) {
   return state == kOpen || guard.loader.load(std::memory_order_relaxed) == &holds ||
          (state == kClosing && holds.holds_other_than(slot));
 }
 
 // The hold in `slot` is shown and the guard was not open: waits, the hold
 // hidden meanwhile, until the thread may run in the module.
-void wait_for_admission(ThreadHolds& holds, std::uint32_t slot, ModuleGuard& guard) {
+void wait_for_admission(ThreadHolds& holds, std::uint32_t slot, GuardedModule& guard) {
   bool waited = false;
   for (;;) {
     if (admitted(holds, slot, guard, guard.state.load(std::memory_order_acquire))) break;
@@ -241,7 +205,7 @@ bool held_elsewhere(const ThreadHolds& self, const ModuleGuard* guard) {
   return false;
 }
 
-void set_state(ModuleGuard& guard, int state, const ThreadHolds* loader) {
+void set_state(GuardedModule& guard, int state, const ThreadHolds* loader) {
   {
     std::lock_guard<std::mutex> lock(guard.mutex);
     guard.state.store(state, std::memory_order_relaxed);
@@ -264,7 +228,7 @@ void pause(unsigned round) {
 
 // Closes the guard to fresh readers and returns once no other thread
 // holds it; gives up (the guard open again) at `deadline`.
-bool close_guard(ModuleGuard& guard, const ThreadHolds& self, Clock::time_point deadline) {
+bool close_guard(GuardedModule& guard, const ThreadHolds& self, Clock::time_point deadline) {
   {
     // The readers the last load kept waiting go first (as far as the
     // deadline allows).
@@ -309,9 +273,9 @@ module_t named_module(const std::string& name) {
 
 }  // namespace
 
-void ModuleHold::acquire(module_t module) {
+void ModuleHold::acquire_slowly(module_t module) {
   ThreadHolds& holds = thread_holds();
-  ModuleGuard& guard = guard_for(holds, module);
+  GuardedModule& guard = guard_for(holds, module);
   std::uint32_t free_slot = kOverflowSlot;
   for (std::uint32_t i = 0; i < kSlots; ++i) {
     if (holds.held[i] == &guard) {
@@ -327,60 +291,50 @@ void ModuleHold::acquire(module_t module) {
   if (free_slot != kOverflowSlot) {
     holds.held[free_slot] = &guard;
     holds.count[free_slot] = 1;
-    holds.shown[free_slot].store(&guard, std::memory_order_relaxed);
-    reader_fence();
-  } else {
-    show(holds, kOverflowSlot, &guard);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    ++holds.slots_in_use;
   }
+  show(holds, free_slot, &guard);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   holds_ = &holds;
   guard_ = &guard;
   slot_ = free_slot;
   epoch_ = holds.epoch;
-  if (guard.state.load(std::memory_order_relaxed) != kOpen) {
-    wait_for_admission(holds, free_slot, guard);
-  }
+  if (guard.state.load(std::memory_order_relaxed) != kOpen) wait_for_admission(holds, free_slot, guard);
 }
 
-void ModuleHold::release() {
-  ThreadHolds* holds = holds_;
-  holds_ = nullptr;
+void ModuleHold::wait_for_load() { wait_for_admission(*holds_, slot_, control(*guard_)); }
+
+void ModuleHold::release_slowly(ThreadHolds* holds) {
   // A hold outlives its thread's engine, or is given back on another
   // thread, only by a host's mistake; the holds went with the engine.
-  if (!holds || holds != t_holds || holds->epoch != epoch_) return;
-  if (slot_ == kOverflowSlot) {
-    hide_overflow(*holds, guard_);
-    return;
-  }
-  if (--holds->count[slot_] == 0) {
-    holds->held[slot_] = nullptr;
-    holds->shown[slot_].store(nullptr, std::memory_order_release);
-  }
+  if (holds != t_module_holds || holds->epoch != epoch_) return;
+  hide_overflow(*holds, guard_);
 }
 
 ModuleLoadScope::ModuleLoadScope(const std::string& module, std::chrono::milliseconds wait)
     : holds_(&thread_holds()) {
   require_attached_engine();
-  guard_ = &guard_for(*holds_, named_module(module));
+  GuardedModule& guard = guard_for(*holds_, named_module(module));
+  guard_ = &guard;
   const Clock::time_point deadline = Clock::now() + wait;
-  std::unique_lock<std::mutex> lock(guard_->mutex);
-  if (guard_->turn == holds_) {
+  std::unique_lock<std::mutex> lock(guard.mutex);
+  if (guard.turn == holds_) {
     // A load made while this thread loads into the module already.
     outer_ = false;
     return;
   }
   show_own_holds(*holds_, guard_, false);
-  guard_->changed.wait(lock, [&] { return guard_->turn == nullptr; });
-  guard_->turn = holds_;
+  guard.changed.wait(lock, [&] { return guard.turn == nullptr; });
+  guard.turn = holds_;
   lock.unlock();
   outer_ = true;
-  if (close_guard(*guard_, *holds_, deadline)) return;
+  if (close_guard(guard, *holds_, deadline)) return;
   show_own_holds(*holds_, guard_, true);
   {
-    std::lock_guard<std::mutex> relock(guard_->mutex);
-    guard_->turn = nullptr;
+    std::lock_guard<std::mutex> relock(guard.mutex);
+    guard.turn = nullptr;
   }
-  guard_->changed.notify_all();
+  guard.changed.notify_all();
   throw exception_access::with_message(
       "cannot load into module " + module + ": a call or a query into it on another thread "
       "has not ended within " + std::to_string(wait.count()) + " ms; nothing was loaded");
@@ -393,22 +347,24 @@ ModuleLoadScope::~ModuleLoadScope() {
   show_own_holds(*holds_, guard_, true);
   // Open before the turn is free: the next load finds the readers this one
   // kept waiting counted, and closes the guard only after this opened it.
-  set_state(*guard_, kOpen, nullptr);
+  GuardedModule& guard = control(*guard_);
+  set_state(guard, kOpen, nullptr);
   {
-    std::lock_guard<std::mutex> lock(guard_->mutex);
-    guard_->turn = nullptr;
+    std::lock_guard<std::mutex> lock(guard.mutex);
+    guard.turn = nullptr;
   }
-  guard_->changed.notify_all();
+  guard.changed.notify_all();
 }
 
 void release_thread_module_holds() {
-  ThreadHolds* holds = t_holds;
+  ThreadHolds* holds = t_module_holds;
   if (!holds) return;
   for (std::uint32_t i = 0; i < kSlots; ++i) {
     holds->held[i] = nullptr;
     holds->count[i] = 0;
     holds->shown[i].store(nullptr, std::memory_order_release);
   }
+  holds->slots_in_use = 0;
   {
     std::lock_guard<std::mutex> lock(g_registry_mutex);
     holds->overflow.clear();

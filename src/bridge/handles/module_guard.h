@@ -27,14 +27,66 @@
 
 #include <SWI-Prolog.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace prolog {
 
-class ModuleGuard;
-struct ThreadHolds;
+// A module's guard. Readers read only its state; the rest is the loaders'
+// (module_guard.cpp).
+class ModuleGuard {
+ public:
+  enum State : int {
+    kOpen,     // no load: everyone enters
+    kClosing,  // a load waits for the readers it found: only threads inside
+               // another hold enter, since those readers may wait for them
+    kClosed,   // the load runs: only the loader's own thread enters
+  };
+  std::atomic<int> state{kOpen};
+
+ protected:
+  ModuleGuard() = default;
+};
+
+constexpr std::uint32_t kModuleHoldSlots = 8;
+
+// What one thread holds. Only the thread writes its slots; loaders read
+// `shown`, which is all they need to know of it.
+struct ThreadHolds {
+  std::atomic<ModuleGuard*> shown[kModuleHoldSlots] = {};
+  ModuleGuard* held[kModuleHoldSlots] = {};  // the thread's own view; a held guard may be hidden
+  std::uint32_t count[kModuleHoldSlots] = {};
+  std::uint32_t slots_in_use = 0;  // slots whose count is not 0
+  std::uint64_t epoch = 0;         // counted up when all holds are dropped
+  // The guards of the modules the thread met last, by module.
+  struct Recent {
+    module_t module = nullptr;
+    ModuleGuard* guard = nullptr;
+  } recent[8];
+  // Holds beyond the slots (queries into many modules open at once); under
+  // the registry's lock.
+  std::vector<ModuleGuard*> overflow;
+  ThreadHolds* next = nullptr;
+  ThreadHolds* previous = nullptr;
+
+  static std::size_t recent_index(module_t module) {
+    return (reinterpret_cast<std::uintptr_t>(module) >> 4) % 8;
+  }
+  bool holds_other_than(std::uint32_t slot) const;
+};
+
+// The calling thread's record; null until it first holds a guard.
+// Initial-exec: every call reaches it without a call into the dynamic
+// loader.
+extern thread_local ThreadHolds* t_module_holds __attribute__((tls_model("initial-exec")));
+// Whether loaders make every thread pass a memory barrier (membarrier), so
+// that a reader need only keep the compiler from reordering its store of a
+// hold and its read of the guard's state.
+extern std::atomic<bool> g_module_loader_barrier;
 
 // A reader's hold of one module's guard, taken and given back on the
 // calling thread.
@@ -56,11 +108,58 @@ class ModuleHold {
   void release();
 
  private:
+  void acquire_slowly(module_t module);
+  void wait_for_load();
+  void release_slowly(ThreadHolds* holds);
+
   ThreadHolds* holds_ = nullptr;
   ModuleGuard* guard_ = nullptr;
   std::uint32_t slot_ = 0;
   std::uint64_t epoch_ = 0;
 };
+
+// Inline, for the calls hold a guard each: a thread that holds nothing and
+// met the module last time takes its first slot.
+inline void ModuleHold::acquire(module_t module) {
+  ThreadHolds* holds = t_module_holds;
+  if (holds && holds->slots_in_use == 0) {
+    const ThreadHolds::Recent& recent = holds->recent[ThreadHolds::recent_index(module)];
+    if (recent.module == module) {
+      ModuleGuard* guard = recent.guard;
+      holds->held[0] = guard;
+      holds->count[0] = 1;
+      holds->slots_in_use = 1;
+      holds->shown[0].store(guard, std::memory_order_relaxed);
+      if (g_module_loader_barrier.load(std::memory_order_relaxed)) {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+      } else {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+      }
+      holds_ = holds;
+      guard_ = guard;
+      slot_ = 0;
+      epoch_ = holds->epoch;
+      if (guard->state.load(std::memory_order_relaxed) != ModuleGuard::kOpen) wait_for_load();
+      return;
+    }
+  }
+  acquire_slowly(module);
+}
+
+inline void ModuleHold::release() {
+  ThreadHolds* holds = holds_;
+  if (!holds) return;
+  holds_ = nullptr;
+  if (holds != t_module_holds || holds->epoch != epoch_ || slot_ >= kModuleHoldSlots) {
+    release_slowly(holds);
+    return;
+  }
+  if (--holds->count[slot_] == 0) {
+    holds->held[slot_] = nullptr;
+    --holds->slots_in_use;
+    holds->shown[slot_].store(nullptr, std::memory_order_release);
+  }
+}
 
 // The guard of `module` held as a reader for the scope.
 class ModuleReadScope {
