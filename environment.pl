@@ -64,5 +64,6 @@
 :- include(environment/limited_regions).
 :- include(environment/compiled_loading).
 :- include(environment/compiled_directives).
+:- include(environment/load_stops).
 :- include(environment/compiling).
 :- include(environment/host_messages).

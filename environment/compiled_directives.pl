@@ -157,7 +157,7 @@ declaration(non_terminal, 1).
 
 run_directive(Module, Goal) :-
     Error = error(_, _),
-    (   catch(Module:Goal, Error, (print_message(error, Error), fail))
+    (   catch(run_stoppable(Module:Goal), Error, (print_message(error, Error), fail))
     ->  true
     ;   print_message(warning, goal_failed(directive, Module:Goal))
     ).

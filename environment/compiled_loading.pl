@@ -207,7 +207,7 @@ load_qlf(Module, Id, In, Options) :-
         ( '$save_lex_state'(LexState, []),
           '$push_input_context'(load_file)
         ),
-        load_files(Module:Id, [stream(In), format(qlf)|Options]),
+        load_with_stops_held(load_files(Module:Id, [stream(In), format(qlf)|Options])),
         ( '$pop_input_context',
           '$restore_lex_state'(LexState)
         )).

@@ -12,6 +12,7 @@
 #include "engine/saved_state_probe.h"
 #include "package/compiled/compiled_checksum.h"
 #include "package/loading/compiled_program.h"
+#include "package/loading/load_stops.h"
 
 namespace prolog {
 namespace {
@@ -164,7 +165,8 @@ CBasePrologEngine::CBasePrologEngine(const std::string& text, text_encoding enco
   set_host_text_encoding(encoding);
   try {
     impl_.reset(new Impl(text));
-    if (!register_checksum_predicate() || !register_compiled_program_predicate() || !register_host_predicates()) {
+    if (!register_checksum_predicate() || !register_compiled_program_predicate() || !register_load_stop_predicates() ||
+        !register_host_predicates()) {
       throw PlError("the Prolog runtime refused the library's predicates");
     }
     mark_runtime_start_thread();

@@ -172,6 +172,28 @@ StopsHeldOff::~StopsHeldOff() {
   PL_thread_raise(PL_thread_self(), signal);
 }
 
+StopsLetThrough::StopsLetThrough() : held_off_(t_stops_held_off) {
+  t_stops_held_off = 0;
+  if (t_held_off_signal == 0) return;
+  const int signal = t_held_off_signal;
+  t_held_off_signal = 0;
+  PL_thread_raise(PL_thread_self(), signal);
+}
+
+StopsLetThrough::~StopsLetThrough() { t_stops_held_off = held_off_; }
+
+StopReason stop_of_calls() {
+  ThreadCalls& calls = *thread_calls();
+  {
+    std::lock_guard<std::mutex> lock(calls.mutex_);
+    if (calls.requested_ != 0 && calls.reason_ == StopReason::interrupt &&
+        calls.running_locked(calls.requested_)) {
+      return StopReason::interrupt;
+    }
+  }
+  return time_left_of_calls() <= TimeLimit(0) ? StopReason::time_limit : StopReason::none;
+}
+
 TimeLimit time_left_of_calls() {
   CallWatch::Clock::time_point earliest = CallWatch::Clock::time_point::max();
   for (const CallWatch* watch = thread_calls()->innermost_.load(std::memory_order_relaxed); watch;

@@ -54,6 +54,7 @@ class ThreadCalls {
   friend class CallWatch;
   friend void handle_stop_signal(int);
   friend TimeLimit time_left_of_calls();
+  friend StopReason stop_of_calls();
 
   bool request_stop_locked(std::uint64_t generation, StopReason reason);
   // Whether the call `generation` is running, itself or around the
@@ -153,10 +154,34 @@ class StopsHeldOff {
   StopsHeldOff& operator=(const StopsHeldOff&) = delete;
 };
 
+// Lets stop requests through to the work inside its scope although a
+// StopsHeldOff scope around it holds them off: a request held off until
+// then is taken at the first safe point inside, and the hold-off is back
+// when the scope ends. For a program's own work that runs in the middle of
+// work of the engine's: the engine's loader of compiled programs runs each
+// directive of the program in a query of its own, which prints an exception
+// and goes on, so the loader holds requests off, and lets them through to
+// the directives. Scopes nest.
+class StopsLetThrough {
+ public:
+  StopsLetThrough();
+  ~StopsLetThrough();
+
+  StopsLetThrough(const StopsLetThrough&) = delete;
+  StopsLetThrough& operator=(const StopsLetThrough&) = delete;
+
+ private:
+  int held_off_;
+};
+
 // The time left to the earliest deadline of the calls the calling thread
 // runs now; negative once it has passed; TimeLimit::max() when none of
 // them has a limit.
 TimeLimit time_left_of_calls();
+
+// Why a call the calling thread runs now is to stop: an interrupt asked
+// for, or a deadline passed; none otherwise.
+StopReason stop_of_calls();
 
 // The limit of the interpreter calls the calling thread makes in this
 // scope; the bridge's calls of a goal pick it up. Scopes nest.

@@ -11,8 +11,10 @@
 #include "bridge/encoding/text_encoding.h"
 #include "bridge/errors/engine_errors.h"
 #include "bridge/handles/handle_cache.h"
+#include "bridge/limits/call_limits.h"
 #include "package/compiled/compiled_form.h"
 #include "package/loading/compiled_program.h"
+#include "package/loading/load_stops.h"
 #include "bridge/messages/host_messages.h"
 #include "package/format/format_step.h"
 #include "package/format/package_file.h"
@@ -100,7 +102,12 @@ bool load_compiled_contents(const std::string& module, std::string&& contents, c
       raise_pending_exception();
     }
     put_cached_atom(arguments + 3, origin);
-    return call_first_solution(cached_predicate(module, kLoadPackagePredicate, 4), arguments, raised);
+    if (!call_first_solution(cached_predicate(module, kLoadPackagePredicate, 4), arguments, raised)) {
+      return false;
+    }
+    // A limit that passed, or an interrupt that came, as the load ended,
+    // with no Prolog left to run that could take it.
+    return !take_stop_of_calls(raised);
   });
   if (!loaded && !damaged) report_false("consult", what, origin, "was not loaded: its load failed");
   return loaded;
@@ -118,6 +125,8 @@ std::string read_failure_reason(const std::string& failure, std::uint64_t limit)
 }  // namespace
 
 bool consult_package(const std::string& module, const std::string& file) {
+  // The limit counts from here: reading and unpacking are part of the load.
+  const CallWatch whole_load(TimeLimitScope::current());
   const std::string package = unquoted_long_path(stem(file) + kPackageExtension);
   // Loads of earlier versions wrote scratch files; those of killed loads
   // are swept once per directory.
@@ -134,6 +143,7 @@ bool consult_package(const std::string& module, const std::string& file) {
 }
 
 bool consult_compiled_file(const std::string& module, const std::string& file) {
+  const CallWatch whole_load(TimeLimitScope::current());
   // What is not a readable regular file, and compiled files in the text
   // form of earlier versions, go to consult/1, which reports or loads them.
   std::string contents;
