@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bridge/encoding/text_encoding.h"
@@ -240,6 +241,7 @@ class ThreadHandles {
     std::vector<PredicateSlot>().swap(predicates_);
     for (ModuleSlot& slot : modules_) slot = ModuleSlot();
     last_predicate_ = nullptr;
+    previous_predicate_ = nullptr;
     atom_count_ = 0;
     seen_writes_ = 0;
     predicate_count_ = 0;
@@ -281,9 +283,10 @@ class ThreadHandles {
   std::vector<std::size_t> seen_;
   std::vector<PredicateSlot> predicates_;
   ModuleSlot modules_[kModuleSlots];
-  // The entry found last: hosts call one predicate many times in a row, and
-  // comparing with it costs less than hashing.
+  // The entries found last and the one before: hosts call one predicate
+  // many times in a row, and comparing with it costs less than hashing.
   const PredicateSlot* last_predicate_ = nullptr;
+  const PredicateSlot* previous_predicate_ = nullptr;
   std::size_t atom_count_ = 0;
   std::size_t seen_writes_ = 0;  // since the seen table last doubled
   std::size_t predicate_count_ = 0;
@@ -383,11 +386,18 @@ PredicateHandle ThreadHandles::find_predicate(const char* module, std::size_t mo
     return slot.arity == arity && same_text(slot.name, name, name_length) &&
            same_text(slot.module, module, module_length);
   };
+  // A goal and the message of its error, or two predicates a host calls in
+  // turn, take turns as the one found last.
+  if (previous_predicate_ && matches(*previous_predicate_)) {
+    std::swap(last_predicate_, previous_predicate_);
+    return last_predicate_->handle;
+  }
   const std::size_t hash =
       (text_hash(module, module_length) * 31 + text_hash(name, name_length)) * 31 + arity;
   PredicateSlot* insert = nullptr;
   if (!predicates_.empty()) {
     if (const PredicateSlot* found = probe(predicates_, hash, matches, insert)) {
+      previous_predicate_ = last_predicate_;
       last_predicate_ = found;
       return found->handle;
     }
@@ -397,6 +407,7 @@ PredicateHandle ThreadHandles::find_predicate(const char* module, std::size_t mo
   if (!insert && should_grow(predicates_.size(), predicate_count_, kMaxPredicateSlots)) {
     grow(predicates_, kFirstPredicateSlots, [this](PredicateSlot&) { --predicate_count_; });
     last_predicate_ = nullptr;
+    previous_predicate_ = nullptr;
     probe(predicates_, hash, matches, insert);
   }
   PredicateSlot& slot = insert ? *insert : victim(predicates_, hash);
@@ -408,6 +419,7 @@ PredicateHandle ThreadHandles::find_predicate(const char* module, std::size_t mo
   slot.hash = hash;
   slot.handle = handle;
   slot.in_use = true;
+  if (last_predicate_ != &slot) previous_predicate_ = last_predicate_;
   last_predicate_ = &slot;
   return handle;
 }
