@@ -55,8 +55,9 @@ class ModuleGuard {
 constexpr std::uint32_t kModuleHoldSlots = 8;
 
 // What one thread holds. Only the thread writes its slots; loaders read
-// `shown`, which is all they need to know of it.
-struct ThreadHolds {
+// `shown`, which is all they need to know of it. Cache lines of its own, so
+// that no other thread's record shares one.
+struct alignas(64) ThreadHolds {
   std::atomic<ModuleGuard*> shown[kModuleHoldSlots] = {};
   ModuleGuard* held[kModuleHoldSlots] = {};  // the thread's own view; a held guard may be hidden
   std::uint32_t count[kModuleHoldSlots] = {};
