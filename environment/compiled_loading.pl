@@ -200,15 +200,19 @@ load_name(Kind, Module, Source, Origin, Id, LoadDir, Home, SourceDir) :-
 %   holds for the program loaded only). As the load of a source file does,
 %   it starts an input context of its own, so that an initialization/1 of
 %   the program registers its goal for the program, not for a file being
-%   loaded around it.
+%   loaded around it. Its directives are loaded, not compiled, also when a
+%   directive of a program being compiled loads it (see
+%   '$prolog_embed_directive'/2).
 
 load_qlf(Module, Id, In, Options) :-
     setup_call_cleanup(
         ( '$save_lex_state'(LexState, []),
-          '$push_input_context'(load_file)
+          '$push_input_context'(load_file),
+          '$directive_mode'(DirectiveMode, database)
         ),
         load_with_stops_held(load_files(Module:Id, [stream(In), format(qlf)|Options])),
-        ( '$pop_input_context',
+        ( '$set_directive_mode'(DirectiveMode),
+          '$pop_input_context',
           '$restore_lex_state'(LexState)
         )).
 

@@ -326,6 +326,14 @@ TEST_F(PackageFidelityTest, AProgramConsultsACompiledFile) {
   EXPECT_EQ(host({"run", state, top.path(), "m", top.file("main.p"), "shade(R)"}), "[red]");
   ASSERT_EQ(host({"compile", state, top.path(), "c", top.file("main.p")}), "compiled");
   EXPECT_EQ(host({"run", state, top.path(), "m", top.file("main.p.biq"), "shade(R)"}), "[red]");
+
+  // The compiled file's directive reads its own input while the program
+  // that consults it is compiled, not the rest of that program.
+  write_file(top.file("reader.p"), ":- prolog_load_context(stream, S), read_term(S, T, []), assertz(got(T)).\ndatum.\n");
+  ASSERT_EQ(host({"compile", state, top.path(), "c", top.file("reader.p")}), "compiled");
+  write_file(top.file("main.p"), ":- consult('reader.p.iq').\nmain_clause.\n");
+  ASSERT_EQ(host({"compile", state, top.path(), "c", top.file("main.p")}), "compiled");
+  EXPECT_EQ(host({"run", state, top.path(), "m", top.file("main.p.biq"), "got(T), main_clause, R = T"}), "[datum]");
 }
 
 // A program's loads of compiled files keep their conditions, as loads of
