@@ -45,7 +45,9 @@ namespace prolog {
 /// constructor. bind() sets a variable to a value for the runs that start
 /// after it, until it is bound again; a bound variable is an input, the
 /// others are outputs. A value is never text spliced into the goal, so it
-/// cannot change the goal, whatever its text holds.
+/// cannot change the goal, whatever its text holds. Term references the
+/// host makes while a run goes on (a CTerms of its own) belong to that run
+/// and go when the next run starts.
 ///
 /// Thread-safety: use only on the thread that created it; queries of one
 /// thread, CQuery and CGoalQuery alike, nest strictly.
