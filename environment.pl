@@ -10,7 +10,8 @@
       - consult/1 of a file whose name ends in ".iq" loads that file, and
         exactly that file, as a compiled program;
       - qcompile/1 of a source S leaves the compiled program in S.iq,
-        beside S;
+        beside S, compiled in the library's compiler program (a process
+        started from the same saved state) by compile_for_host/3;
       - prolog_embed_load_package/4 loads a compiled program that the
         library read, checked and placed, from a stream (see
         docs/package_format.md);
@@ -24,9 +25,11 @@
     effect while compiling exactly as in a direct load (flags, operators,
     encodings, conditional compilation, expansions, libraries), and what it
     leaves is loaded back at compiled speed. One text line goes before the
-    QLF: prolog_embed_package(Kind, Source, Size, Checksum), where Kind is
-    module(Name) or non_module, Source the absolute path of the compiled
-    source, Size the length of the QLF in bytes and Checksum its CRC-32.
+    QLF: prolog_embed_package(Kind, Source, Size, Checksum, QlfVersion),
+    where Kind is module(Name) or non_module(CompiledIn), the module the
+    program was compiled in, Source the absolute path of the compiled
+    source, Size the length of the QLF in bytes, Checksum its CRC-32 and
+    QlfVersion the engine's version of the QLF format.
 
     What plain QLF loading does not do, and the parts below add:
 

@@ -5,8 +5,8 @@
 # licence, the README, the changelog and the API reference.
 #
 # Every file belongs to one of two parts: the run-time files a host needs
-# to run (the shared library, the default state) and the development files
-# it needs to be built (the rest). The rules are made twice by
+# to run (the shared library, its compiler program, the default state) and
+# the development files it needs to be built (the rest). The rules are made twice by
 # prolog_embed_install_layout below: once for `cmake --install`, with the
 # prefix and directories it is given (components runtime and development),
 # and once for the Debian packages (PrologEmbedPackaging.cmake), which are
@@ -55,6 +55,9 @@ function(prolog_embed_install_layout name)
     ARCHIVE DESTINATION "${libdir}" ${development}
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" ${runtime})
   install(FILES "${PROLOG_EMBED_DEFAULT_STATE}" DESTINATION "${PROLOG_EMBED_DATA_DIR}" ${runtime})
+  # The compiler program every compilation runs in, where the library looks
+  # for it: prolog-embed/ beside the shared library.
+  install(TARGETS prolog_embed_compiler RUNTIME DESTINATION "${libdir}/prolog-embed" ${runtime})
 
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/prolog"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" ${development}

@@ -189,67 +189,102 @@ reader_directive('$prolog_embed_compiled').
                  *          COMPILING            *
                  *******************************/
 
-%   qcompile(+Source) compiles Source in the calling module, as loading it
-%   there would, and leaves the compiled program in Source.iq. Nothing is
-%   left loaded from Source itself unless it is a module file (its module
-%   stays, as after any load). The file is written under temporary names in
-%   the source's directory and renamed into place, so a failed compilation
-%   leaves any earlier compiled file as it was. A syntax error is raised as
-%   the exception the reader reported. Compilations take turns: they share
-%   the module that non-module programs are compiled in.
+%   qcompile(+Source) compiles Source for the calling module and leaves the
+%   compiled program in Source.iq. The compilation runs in the library's
+%   compiler program (prolog-embed-compiler), a process of its own started
+%   from the same saved state (see compile_in_helper/2, the library's own
+%   predicate): nothing of it happens in this process, whose database,
+%   flags, operators, foreign libraries and tables stay as they were, and
+%   whatever the source runs while it is compiled runs there. In the
+%   compiler program itself (compiler_process/0), qcompile/1 compiles in
+%   that process.
+%
+%   The file is written under temporary names in the source's directory and
+%   renamed into place, so a failed compilation leaves any earlier compiled
+%   file as it was, and no temporary file. A syntax error is raised as the
+%   exception the reader reported.
 
 :- redefine_system_predicate(user:qcompile(_)).
 :- meta_predicate user:qcompile(:).
 
-user:qcompile(Module:Source) :-
-    with_mutex(prolog_embed_compile,
-               prolog_embed_environment:compile_program(Module, Source)).
-
-%   A QLF file refers to each predicate that a clause calls by its module.
-%   A non-module program is therefore compiled in a module of this name,
-%   which sees everything the calling module sees, and the loader puts the
-%   name of the module it loads into in its place (the name is written
-%   once, as one atom record, in the QLF; see src/package/compiled/). The
-%   module is made for each compilation and destroyed after it, so that
-%   nothing one program's directives did in it (clauses, operators)
-%   reaches the next.
-
-compile_module(prolog_embed_package_module).
-
-compile_program(Module, Spec) :-
+user:qcompile(Module:Spec) :-
     must_be(nonvar, Spec),
     absolute_file_name(Spec, Source, [access(read), file_errors(error)]),
     must_be_regular_file(Source),
+    (   compiler_process
+    ->  current_prolog_flag(pid, Pid),
+        thread_self(Me),
+        thread_property(Me, id(Thread)),
+        format(atom(Tag), '~w-~w', [Pid, Thread]),
+        with_mutex(prolog_embed_compile,
+                   prolog_embed_environment:compile_program(Module, Source, Tag))
+    ;   compile_in_helper(Module, Source)
+    ).
+
+:- dynamic compiler_process/0.
+
+%!  compile_for_host(+Module, +Source, +Tag)
+%
+%   The compiler program's compilation of the absolute file Source for
+%   Module, what qcompile/1 does for a host. Tag, <host's pid>-<number>,
+%   names the temporary files, so that the host can remove them when it
+%   ends the compilation, and so that they are known as a dead process's
+%   as soon as the host is gone (this process ends with it).
+
+compile_for_host(Module, Source, Tag) :-
+    assertz(compiler_process),
+    with_mutex(prolog_embed_compile, compile_program(Module, Source, Tag)).
+
+%!  flush_output_streams
+%
+%   Flushes every output stream, as the end of a process would: the
+%   compiler program ends without shutting its runtime down.
+
+flush_output_streams :-
+    forall(stream_property(Stream, mode(Mode)),
+           (   Mode == read
+           ->  true
+           ;   catch(flush_output(Stream), _, true)
+           )).
+
+%   The temporary files, named with Tag: the QLF the engine writes (itself
+%   first under the staging name '$stage_file'/2 makes of it, with this
+%   process's id) and the compiled file before it is renamed into place.
+%   They are removed however the compilation ends.
+
+compile_program(Module, Source, Tag) :-
     atom_concat(Source, '.iq', Target),
     file_directory_name(Target, Dir),
     file_base_name(Target, Base),
     current_prolog_flag(pid, Pid),
-    thread_self(Me),
-    thread_property(Me, id(Thread)),
-    format(atom(Qlf), '~w/.~w.~w-~w.qlf', [Dir, Base, Pid, Thread]),
-    format(atom(Partial), '~w.~w-~w.partial', [Target, Pid, Thread]),
-    catch(compile_to(Module, Source, Qlf, Partial), Error,
-          ( remove_quietly(Qlf),
-            remove_quietly(Partial),
-            throw(Error)
-          )),
-    rename_file(Partial, Target).
+    format(atom(Qlf), '~w/.~w.~w.qlf', [Dir, Base, Tag]),
+    format(atom(Staged), '~w/..~w.~w.qlf.~w', [Dir, Base, Tag, Pid]),
+    format(atom(Partial), '~w.~w.partial', [Target, Tag]),
+    setup_call_cleanup(
+        true,
+        ( compile_to(Module, Source, Qlf, Partial),
+          rename_file(Partial, Target)
+        ),
+        forall(member(File, [Qlf, Staged, Partial]), remove_quietly(File))).
 
 compile_to(Module, Source, Qlf, Partial) :-
-    compile_module(CompileModule),
-    in_temporary_module(CompileModule,
-                        add_import_module(CompileModule, Module, start),
-                        compile_in(CompileModule, Source, Qlf, Kind)),
-    write_compiled(Kind, Source, Qlf, Partial),
-    remove_quietly(Qlf).
+    compile_in(Module, Source, Qlf, Kind),
+    write_compiled(Kind, Source, Qlf, Partial).
 
-compile_in(CompileModule, Source, Qlf, Kind) :-
+%   The source is loaded into Module as a direct load would load it, here
+%   in the compiler program's fresh runtime: a module file is loaded and
+%   imported into Module, a non-module program is compiled in Module itself
+%   (its QLF then names Module wherever the program calls or defines a
+%   predicate; a load into another module places it, see
+%   src/package/compiled/). Nothing is undone afterwards: the process ends.
+
+compile_in(Module, Source, Qlf, Kind) :-
     setup_call_cleanup(
         ( retractall(compile_error(_)),
-          assertz(compiling_package)
+          asserta(compiling_package, Ref)
         ),
-        load_files(CompileModule:Source, ['$qlf'(Qlf), if(true)]),
-        retractall(compiling_package)),
+        load_files(Module:Source, ['$qlf'(Qlf), if(true)]),
+        erase(Ref)),
     (   retract(compile_error(Error))
     ->  retractall(compile_error(_)),
         throw(Error)
@@ -257,25 +292,36 @@ compile_in(CompileModule, Source, Qlf, Kind) :-
     ),
     (   source_file_property(Source, module(Name))
     ->  Kind = module(Name)
-    ;   Kind = non_module,
-        unload_file(Source),
-        retractall(system:'$load_context_module'(Source, _, _))
+    ;   Kind = non_module(Module)
     ).
 
+%   The header line, then the QLF (append_file/2 is the library's own: it
+%   copies in large writes; qlf_version/1 gives the engine's QLF version,
+%   which the loader compares with its own).
+
 write_compiled(Kind, Source, Qlf, Partial) :-
+    size_file(Qlf, Size),
+    compiled_checksum(Qlf, 0, Checksum),
+    qlf_version(Version),
     setup_call_cleanup(
         open(Partial, write, Out, [encoding(octet)]),
-        ( size_file(Qlf, Size),
-          compiled_checksum(Qlf, 0, Checksum),
-          write_term(Out, prolog_embed_package(Kind, Source, Size, Checksum),
-                     [ quoted(true), quote_non_ascii(true), ignore_ops(true),
-                       fullstop(true), nl(true) ]),
-          setup_call_cleanup(
-              open(Qlf, read, In, [encoding(octet)]),
-              copy_stream_data(In, Out),
-              close(In))
-        ),
-        close(Out)).
+        write_term(Out, prolog_embed_package(Kind, Source, Size, Checksum, Version),
+                   [ quoted(true), quote_non_ascii(true), ignore_ops(true),
+                     fullstop(true), nl(true) ]),
+        close(Out)),
+    append_file(Qlf, Partial).
+
+%   The messages of what goes wrong with the compiler program, and of a
+%   compilation's exception whose message only the compiler program's
+%   runtime could make (see compile_in_helper/2).
+
+:- multifile prolog:error_message//1, prolog:message//1.
+
+prolog:error_message(compiler_program(Why)) -->
+    [ 'the compiler program ~w'-[Why] ].
+
+prolog:message(prolog_embed_compile_error(Message)) -->
+    [ '~w'-[Message] ].
 
 remove_quietly(File) :-
     catch(delete_file(File), _, true).

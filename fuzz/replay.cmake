@@ -16,10 +16,13 @@ function(prolog_embed_add_corpus_replay target)
     target_compile_definitions(${exe} PRIVATE PROLOG_EMBED_FUZZ_STATE="${PROLOG_EMBED_DEFAULT_STATE}")
     add_dependencies(${exe} prolog_embed_default_state)
   endif()
+  add_dependencies(${exe} prolog_embed_compiler)
   add_test(NAME FuzzCorpusTest.${target} COMMAND ${exe} "${_fuzz_dir}/corpus/${target}")
   if(ARG_LABELS)
     set_tests_properties(FuzzCorpusTest.${target} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  set_tests_properties(FuzzCorpusTest.${target} PROPERTIES
+    ENVIRONMENT "PROLOG_EMBED_COMPILER=${PROLOG_EMBED_COMPILER_PROGRAM}")
 endfunction()
 
 prolog_embed_add_corpus_replay(list_text)

@@ -34,6 +34,9 @@ leak_checks() {
   esac
 }
 
+# The file_name target compiles: its compiler program is the build's.
+export PROLOG_EMBED_COMPILER="${PROLOG_EMBED_COMPILER:-$build/src/prolog-embed/prolog-embed-compiler}"
+
 failed=""
 for target in "$@"; do
   work="$build/fuzz-work/$target"

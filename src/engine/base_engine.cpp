@@ -11,6 +11,7 @@
 #include "engine/runtime_status.h"
 #include "engine/saved_state_probe.h"
 #include "package/compiled/compiled_checksum.h"
+#include "package/compiling/helper_compilation.h"
 #include "package/loading/compiled_program.h"
 #include "package/loading/load_stops.h"
 
@@ -166,10 +167,12 @@ CBasePrologEngine::CBasePrologEngine(const std::string& text, text_encoding enco
   try {
     impl_.reset(new Impl(text));
     if (!register_checksum_predicate() || !register_compiled_program_predicate() || !register_load_stop_predicates() ||
-        !register_host_predicates()) {
+        !register_host_predicates() || !register_helper_compilation()) {
       throw PlError("the Prolog runtime refused the library's predicates");
     }
     mark_runtime_start_thread();
+    // Compilations run in a program started from the same state.
+    set_compiler_saved_state(text);
     if (encoding == text_encoding::utf8) read_sources_as_utf8();
   } catch (const PlError&) {
     settle_runtime_start(RuntimeStatus::shut_down);

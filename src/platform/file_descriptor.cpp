@@ -22,9 +22,9 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   return *this;
 }
 
-bool FileDescriptor::write_all(const std::string& bytes) const {
-  const char* next = bytes.data();
-  std::size_t left = bytes.size();
+bool FileDescriptor::write_all(const char* bytes, std::size_t size) const {
+  const char* next = bytes;
+  std::size_t left = size;
   while (left > 0) {
     const ssize_t written = ::write(descriptor_, next, left);
     if (written < 0) {

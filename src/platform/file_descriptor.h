@@ -26,7 +26,8 @@ class FileDescriptor {
 
   // Writes all of `bytes`, going on after short writes and interruptions.
   // False on the first error (a full disk, a file-size limit, I/O).
-  bool write_all(const std::string& bytes) const;
+  bool write_all(const std::string& bytes) const { return write_all(bytes.data(), bytes.size()); }
+  bool write_all(const char* bytes, std::size_t size) const;
 
   // Flushes what was written to the device.
   bool sync() const;

@@ -4,18 +4,27 @@
 //
 //   package_scenarios compile STATE DIRECTORY MODULE SOURCE
 //   package_scenarios run STATE DIRECTORY MODULE FILE GOAL
+//   package_scenarios compile-run STATE DIRECTORY MODULE SOURCE GOAL
 //   package_scenarios repeat STATE MODULE PACKAGE ROUNDS GOAL
 //
 // Host texts are UTF-8 when PACKAGE_SCENARIOS_UTF8 is set, else Latin-1.
+// With PACKAGE_SCENARIOS_HANDLER set, a message handler prints each
+// message on standard output as "handler KIND: TEXT"; with
+// PACKAGE_SCENARIOS_FILE_LIMIT set, no file can grow beyond that many
+// bytes (RLIMIT_FSIZE, as a full disk would stop it).
 // Each works with DIRECTORY as its working directory. compile runs
 // qcompile; run loads FILE into MODULE (a name ending in ".p" with the
 // engine's own consult/1, any other through CInterpreter::consult; several
 // files with "|" between them, in turn) and
-// prints the list of every R that GOAL gives; repeat loads PACKAGE ROUNDS
+// prints the list of every R that GOAL gives; compile-run compiles SOURCE
+// for MODULE, loads its package there in the same process and prints as
+// run does; repeat loads PACKAGE ROUNDS
 // times and checks GOAL after each load. A prolog::exception is printed as
 // "exception: " and its text, on standard output, with exit status 0.
 
 #include <SWI-Prolog.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -82,6 +91,15 @@ int run(const std::string& module, const std::string& files, const std::string& 
   return 0;
 }
 
+int compile_run(const std::string& module, const std::string& source, const std::string& goal) {
+  prolog::CInterpreter prolog;
+  if (!prolog.qcompile(module, source)) {
+    std::cout << "false\n";
+    return 0;
+  }
+  return run(module, source + ".biq", goal);
+}
+
 int repeat(const std::string& module, const std::string& package, int rounds, const std::string& goal) {
   prolog::CInterpreter prolog;
   for (int round = 0; round < rounds; ++round) {
@@ -109,12 +127,27 @@ int main(int argc, char** argv) {
   const std::string& scenario = args[0];
   // The engine takes the working directory once, when it starts.
   if (scenario != "repeat" && ::chdir(args[2].c_str()) != 0) return 2;
+  if (std::getenv("PACKAGE_SCENARIOS_HANDLER")) {
+    prolog::set_message_handler([](prolog::message_kind kind, const std::string& text) {
+      const char* name = kind == prolog::message_kind::error     ? "error"
+                         : kind == prolog::message_kind::warning ? "warning"
+                                                                 : "informational";
+      std::cout << "handler " << name << ": " << text << "\n";
+    });
+  }
+  if (const char* limit = std::getenv("PACKAGE_SCENARIOS_FILE_LIMIT")) {
+    const rlim_t bytes = std::strtoull(limit, nullptr, 10);
+    const struct rlimit file_size = {bytes, bytes};
+    ::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &file_size) != 0) return 2;
+  }
   try {
     prolog::CBasePrologEngine runtime(args[1],
                                       utf8_host() ? prolog::text_encoding::utf8 : prolog::text_encoding::latin1);
     if (scenario == "repeat" && args.size() == 6) return repeat(args[2], args[3], std::stoi(args[4]), args[5]);
     if (scenario == "compile" && args.size() == 5) return compile(args[3], args[4]);
     if (scenario == "run" && args.size() == 6) return run(args[3], args[4], args[5]);
+    if (scenario == "compile-run" && args.size() == 6) return compile_run(args[3], args[4], args[5]);
   } catch (const prolog::exception& error) {
     std::cout << "exception: " << error.what() << "\n";
     return 0;

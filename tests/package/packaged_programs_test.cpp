@@ -561,9 +561,9 @@ namespace {
 TEST_F(PackagedProgramsTest, ACompiledFileCutShortGrownOrWithoutChecksumIsRefused) {
   compile("colour(red).\nshade(X) :- colour(X).\n");
   const std::string whole = prolog_test::read_file(program("rules.p.iq"));
-  // The header's last number is the checksum: a file stating none is not
-  // one that qcompile wrote.
-  const std::size_t checksum = whole.rfind(',', whole.find('\n'));
+  // The header's last two numbers are the checksum and the QLF version: a
+  // file stating neither is not one that qcompile wrote.
+  const std::size_t checksum = whole.rfind(',', whole.rfind(',', whole.find('\n')) - 1);
   const std::string unchecked = whole.substr(0, checksum) + whole.substr(whole.find(").\n", checksum));
   for (const std::string& damaged : {whole.substr(0, whole.size() - 7), whole + "extra", unchecked}) {
     prolog_test::write_file(program("rules.p.iq"), damaged);

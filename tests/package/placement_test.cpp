@@ -119,10 +119,13 @@ TEST_F(PlacementTest, AFormOfAnotherQlfVersionIsRefused) {
   // one, with the top bit set.
   std::string qlf = whole.substr(body);
   qlf[magic.size()] = static_cast<char>(static_cast<unsigned char>(qlf[magic.size()]) + 2);
+  // The header ends in the checksum and the QLF version it states.
   const std::string header = whole.substr(0, body);
-  const std::size_t checksum = header.rfind(',');
+  const std::size_t version = header.rfind(',');
+  const std::size_t checksum = header.rfind(',', version - 1);
   const std::string other = header.substr(0, checksum + 1) +
-                            std::to_string(prolog::compiled_checksum(qlf.data(), qlf.size())) + ").\n" + qlf;
+                            std::to_string(prolog::compiled_checksum(qlf.data(), qlf.size())) +
+                            header.substr(version) + qlf;
   write_file(file("rules.p.iq"), other);
   for (const std::string& into : {module_, module_ + "_other"}) {
     try {
@@ -156,7 +159,7 @@ TEST_F(PlacementTest, AHeaderThatDisagreesWithTheCompiledFormIsRefused) {
       with_header(module_file, source, "'/usr/lib/swi-prolog/library/lists.pl'"),
       with_header(module_file, "module(shades)", "module(lists)"),
       with_header(module_file, "module(shades)", "non_module"),
-      with_header(plain, "non_module", "module(shades)"),
+      with_header(plain, "non_module(" + module_ + ")", "module(shades)"),
       with_header(plain, plain_source, "'/elsewhere/plain.p'"),
   };
   for (const std::string& damaged : cases) {

@@ -65,6 +65,20 @@ void remove_stale_partials(const std::string& source) {
   remove_files_of_ended_processes(directory, partial);
 }
 
+void remove_partials_of(const std::string& source, const std::string& tag) {
+  const boost::filesystem::path directory = boost::filesystem::path(source).parent_path();
+  const std::string base = escaped(last_element(source));
+  const boost::regex partial("^(?:\\.{1,2}" + base + "\\.iq\\." + escaped(tag) + "\\.qlf(?:\\.\\d+)?|" +
+                             base + "\\.iq\\." + escaped(tag) + "\\.partial)$");
+  boost::system::error_code error;
+  boost::filesystem::directory_iterator entry(directory.empty() ? "." : directory, error), end;
+  for (; !error && entry != end; entry.increment(error)) {
+    if (!boost::regex_match(entry->path().filename().string(), partial)) continue;
+    const std::string path = entry->path().string();
+    if (is_own_regular_file(path)) ::unlink(path.c_str());
+  }
+}
+
 void remove_stale_scratch_files(const std::string& directory) {
   static std::mutex mutex;
   static std::set<std::string> swept;
