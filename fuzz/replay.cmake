@@ -28,6 +28,7 @@ endfunction()
 prolog_embed_add_corpus_replay(list_text)
 prolog_embed_add_corpus_replay(escape)
 prolog_embed_add_corpus_replay(package_reader)
+prolog_embed_add_corpus_replay(compiled_form)
 prolog_embed_add_corpus_replay(saved_state_probe)
 # The engine's reader grows a 32 KB buffer for some texts of the fact_text
 # corpus and does not free it at shut-down (once per process: the soak

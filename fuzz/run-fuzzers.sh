@@ -17,7 +17,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -gt 0 ] || set -- list_text escape package_reader saved_state_probe fact_text query_goal goal_names file_name
+[ $# -gt 0 ] || set -- list_text escape package_reader compiled_form saved_state_probe fact_text query_goal goal_names file_name
 
 # Whether libFuzzer checks each input for leaks. The targets that reach
 # the engine (fact_text, query_goal, goal_names, file_name) make atoms, predicates,

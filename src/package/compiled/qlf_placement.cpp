@@ -116,8 +116,9 @@ class Placement {
       refuse("a part of the compiled form is damaged");
     }
     const std::uint64_t size = length(kMaxPath);
-    program.source.assign(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(size));
-    skip(size);
+    const unsigned char* const source = p_;
+    skip(size);  // first: it refuses a source that runs past the end
+    program.source.assign(reinterpret_cast<const char*>(source), static_cast<std::size_t>(size));
     return program;
   }
 
@@ -315,8 +316,9 @@ class Placement {
       case kXrBlobType: {
         const std::uint32_t id = define(RecordKind::blob_type);
         const std::uint64_t size = length(kMaxPath);
-        const std::string name(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(size));
-        skip(size);
+        const unsigned char* const text = p_;
+        skip(size);  // first: it refuses a name that runs past the end
+        const std::string name(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
         if (name == "ucs_text") records_[id].blob = BlobKind::wide_text;
         if (name == "reserved_symbol") records_[id].blob = BlobKind::reserved_symbol;
         return id;
