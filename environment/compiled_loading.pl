@@ -179,6 +179,15 @@ load_qlf_stream(Module, In, Kind, Source, Origin, Options) :-
 %   under into Module, and its directory LoadDir; Home, the directory in
 %   which its directives resolve files (the source's, or where that is
 %   gone, the package's), and SourceDir, the directory it was compiled in.
+%
+%   A program is loaded under the name of its source, as a direct load of
+%   the source is, so that its clauses, its directives and the files it
+%   includes name the files they came from; where the source's directory
+%   is gone, under the source's name in the directory of the package. The
+%   engine ties a non-module program to one module: one that another
+%   module holds under that name already (the same package loaded into a
+%   second module, which a direct load refuses) is loaded under a name of
+%   its own for each further module, <package>/<module>/<source name>.
 
 load_name(Kind, Module, Source, Origin, Id, LoadDir, Home, SourceDir) :-
     file_directory_name(Source, SourceDir),
@@ -187,11 +196,20 @@ load_name(Kind, Module, Source, Origin, Id, LoadDir, Home, SourceDir) :-
     ->  Home = SourceDir
     ;   file_directory_name(Origin, Home)
     ),
+    path_in_directory(Home, Base, Primary),
     (   Kind = module(_)
-    ->  LoadDir = Home
-    ;   atomic_list_concat([Origin, Module], /, LoadDir)
+    ->  Id = Primary
+    ;   path_in_directory(Origin, Module, OwnDir),
+        path_in_directory(OwnDir, Base, Own),
+        (   system:'$load_context_module'(Own, Module, _)
+        ->  Id = Own
+        ;   system:'$load_context_module'(Primary, Other, _),
+            Other \== Module
+        ->  Id = Own
+        ;   Id = Primary
+        )
     ),
-    path_in_directory(LoadDir, Base, Id).
+    file_directory_name(Id, LoadDir).
 
 :- thread_local package_home/3.         % LoadDir, Home, SourceDir
 

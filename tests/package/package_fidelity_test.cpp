@@ -268,6 +268,25 @@ TEST_F(PackageFidelityTest, EveryFormOfInitializationRunsAsInADirectLoad) {
   });
 }
 
+// A program's clauses name the files they came from, so that a program
+// finds its data files beside itself through them, and listing/1 shows the
+// source's variable names.
+TEST_F(PackageFidelityTest, ClausesNameTheFilesTheyCameFrom) {
+  check_all({
+      {"source_file/2, predicate and clause properties, data beside the source, listing/1",
+       {{"main.p", ":- include(sub/part).\np(1).\nq(Count) :- Count > 0, Next is Count - 1, q(Next).\nq(0).\n"},
+        {"sub/part.pl", "r(from_part).\n"},
+        {"data.txt", "datum(beside_the_source).\n"}},
+       "source_file(m:p(_), F), predicate_property(m:p(_), file(F)), predicate_property(m:p(_), line_count(PL)),\n"
+       "clause(m:r(_), true, Ref), clause_property(Ref, file(CF)), clause_property(Ref, line_count(CL)),\n"
+       "clause_property(Ref, source(F)), file_directory_name(F, D), atom_concat(D, '/data.txt', Data),\n"
+       "read_file_to_terms(Data, Terms, []), with_output_to(string(L), listing(m:q/1)),\n"
+       "(sub_string(L, _, _, _, \"q(Next)\") -> N = source_names ; N = other_names),\n"
+       "maplist(file_base_name, [F, CF], Bs), R = [Bs, PL, CL, Terms, N]",
+       "[[[main.p,part.pl],2,1,[datum(beside_the_source)],source_names]]"},
+  });
+}
+
 // What a load sets for the file it loads only ends with it.
 TEST_F(PackageFidelityTest, TheReaderStateAfterALoadIsAsADirectLoadLeavesIt) {
   check_all({
