@@ -175,7 +175,9 @@ export CORPUS_WORK="$work" CORPUS_HOST="$host_program" CORPUS_STATE="$state" \
   CORPUS_UNITS="$root/tests/package/corpus/units.pl" CORPUS_TIMEOUT="$timeout_seconds"
 # The engine's own suite runs in this time zone (test.pl: library(date)).
 export TZ=CET
+began=$(date +%s)
 xargs -P "$jobs" -n 1 sh "$root/scripts/run-fidelity-corpus.sh" --one-file <"$work/files"
+seconds=$(($(date +%s) - began))
 
 : >"$work/found"
 while read -r rel; do
@@ -193,7 +195,7 @@ done <"$work/files"
 total=$(wc -l <"$work/files")
 one=$(grep -c '^one ' "$work/found" || true)
 separate=$(grep -c '^separate ' "$work/found" || true)
-echo "$total files: $one differ with compile and load in one process, $separate in separate processes"
+echo "$total files: $one differ with compile and load in one process, $separate in separate processes ($seconds s, $jobs at a time)"
 if [ -s "$work/not-runnable" ]; then
   echo "not run, defining no plunit unit (script tests, run by their exported predicate):" \
     "$(tr '\n' ' ' <"$work/not-runnable")"
