@@ -89,8 +89,10 @@ directive_file(none, Loaded, _, File) :-
 %   The directive's load input: a text stream, never the QLF being loaded
 %   (reading that would lose the loader's place in it), named File, holding
 %   what the directive read when compiled and standing where the directive
-%   ended (char count, line and line position; the byte count starts
-%   there). A directive in another file than the one loaded (an included
+%   ended (its char count, line and line position; its byte count counts
+%   from 0 there). A directive that looks further into its input than it
+%   read when compiled finds the end of it: the package holds no more of
+%   the source. A directive in another file than the one loaded (an included
 %   file, or the source itself where the program is loaded under a name of
 %   its own) runs as one in an included file: its source location is that
 %   file, while the file being loaded stays the top file, under which
