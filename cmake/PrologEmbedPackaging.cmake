@@ -2,8 +2,9 @@
 # Debian ships a library:
 #
 #   libprolog-embed<major>  the run-time part: the shared library (in the
-#                           multiarch directory) and the default saved
-#                           state; it depends on run-time packages only;
+#                           multiarch directory), its compiler program and
+#                           the default saved state; it depends on run-time
+#                           packages only;
 #   libprolog-embed-dev     the development part: headers, the unversioned
 #                           library link and the static library, the CMake
 #                           package, prolog-embed.pc, the environment the
@@ -79,7 +80,7 @@ set(CPACK_DEBIAN_DEBIAN_RUNTIME_PACKAGE_SECTION "libs")
 set(CPACK_DEBIAN_DEBIAN_DEVELOPMENT_PACKAGE_SECTION "libdevel")
 # The long descriptions, below the summary line; CPack indents them.
 set(CPACK_DEBIAN_DEBIAN_RUNTIME_DESCRIPTION
-  "The shared library and the default saved state, for running hosts.")
+  "The shared library, its compiler program and the default saved state,\nfor running hosts.")
 set(CPACK_DEBIAN_DEBIAN_DEVELOPMENT_DESCRIPTION
   "Headers, the static library, the CMake package and pkg-config file,\nthe Prolog environment of the default state and the API reference.")
 # Debian ships libraries without their debugging symbols.

@@ -17,7 +17,13 @@ libdir=$(dirname "$(dirname "$pc")")
 expected_state="$prefix/share/prolog-embed/default.state"
 
 check_host() {  # check_host NAME BINARY static|shared
-  result=$("$2")
+  # A host that links the static library has no library file beside which
+  # to find the compiler program: it is named.
+  if [ "$3" = static ]; then
+    result=$(PROLOG_EMBED_COMPILER="$libdir/prolog-embed/prolog-embed-compiler" "$2")
+  else
+    result=$("$2")
+  fi
   [ "$result" = "ok" ] || { echo "$1 host: $result"; exit 1; }
   if [ "$3" = static ] && ldd "$2" | grep -q libprolog_embed; then
     echo "$1 host loads a shared libprolog_embed"; exit 1

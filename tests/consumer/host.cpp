@@ -8,7 +8,13 @@
 
 #include <prolog/prolog.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -39,10 +45,28 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> back;
     prolog::list2terms(prolog::terms2list(seen), &back);
-    std::cout << (back == seen && prolog::unescape(prolog::escape("a'b")) == "a'b" ? "ok" : "wrong")
+    // A package compiled (by the compiler program, where the install put it)
+    // and loaded.
+    char folder[] = "/tmp/prolog-embed-host-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    const std::string source = std::string(folder) + "/shades.p";
+    std::ofstream(source) << "shade(dark).\n";
+    const bool packaged = prolog.qcompile("host", source) &&
+                          prolog.consult("packaged", source + ".biq") &&
+                          prolog.query("packaged", "shade", {"dark"});
+    for (const char* file : {"/shades.p", "/shades.p.iq", "/shades.p.biq"}) {
+      std::remove((std::string(folder) + file).c_str());
+    }
+    rmdir(folder);
+    std::cout << (back == seen && prolog::unescape(prolog::escape("a'b")) == "a'b" && packaged
+                      ? "ok"
+                      : "wrong")
               << "\n";
   } catch (const PlError& error) {
     std::cout << "PlError: " << error.message << "\n";
+    return 1;
+  } catch (const prolog::exception& error) {
+    std::cout << "prolog::exception: " << error.what() << "\n";
     return 1;
   }
   return 0;

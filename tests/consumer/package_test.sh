@@ -98,7 +98,8 @@ expect() {  # expect DEB yes|no FILE...
   done
 }
 lib="/usr/lib/$multiarch"
-expect "$runtime" yes /usr/share/prolog-embed/default.state "/usr/share/doc/$runtime_package/copyright"
+expect "$runtime" yes /usr/share/prolog-embed/default.state "/usr/share/doc/$runtime_package/copyright" \
+  "$lib/prolog-embed/prolog-embed-compiler"
 expect "$runtime" no /usr/include/prolog/prolog.h "$lib/libprolog_embed.so" "$lib/libprolog_embed.a"
 expect "$development" yes /usr/include/prolog/prolog.h /usr/include/prolog/version.h \
   "$lib/libprolog_embed.a" "$lib/cmake/PrologEmbed/PrologEmbedConfig.cmake" \
