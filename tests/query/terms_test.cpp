@@ -18,6 +18,11 @@ class TermsTest : public InterpreterTest {
     load("shown(atom_with_space, 'hello world').\n"
          "shown(integer, 42).\n"
          "shown(negative, -7).\n"
+         "shown(int64_max, 9223372036854775807).\n"
+         "shown(int64_min, -9223372036854775808).\n"
+         "shown(big, 123456789012345678901234567890).\n"
+         "shown(big_negative, -9223372036854775809).\n"
+         "shown(integer_leaves, f(0, -1, 9223372036854775807, 18446744073709551616)).\n"
          "shown(float, 1.5).\n"
          "shown(string, \"abc\").\n"
          "shown(list, [a, b, c]).\n"
@@ -56,6 +61,13 @@ TEST_F(TermsTest, RendersEachKindOfTerm) {
       {"atom_with_space", "hello world"},
       {"integer", "42"},
       {"negative", "-7"},
+      // Integers of 64 bits are written by the library, larger ones by the
+      // engine: both give every digit.
+      {"int64_max", "9223372036854775807"},
+      {"int64_min", "-9223372036854775808"},
+      {"big", "123456789012345678901234567890"},
+      {"big_negative", "-9223372036854775809"},
+      {"integer_leaves", "0,-1,9223372036854775807,18446744073709551616"},
       {"float", "1.5"},
       {"string", "abc"},
       {"list", "[a,b,c]"},
