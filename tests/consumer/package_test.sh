@@ -27,7 +27,8 @@ if [ "$mode" = dpkg ] && [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 
-cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/cpack" > "$work/cpack.log"
+cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/cpack" > "$work/cpack.log" 2>&1 \
+  || { echo "cpack failed:"; tail -40 "$work/cpack.log"; exit 1; }
 runtime=$(ls "$work"/cpack/libprolog-embed[0-9]*_*.deb)
 development=$(ls "$work"/cpack/libprolog-embed-dev_*.deb)
 runtime_package=$(dpkg-deb -f "$runtime" Package)
@@ -39,13 +40,19 @@ if [ "$mode" = dpkg ]; then
   mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
   cp /var/lib/dpkg/status "$admin/status"
   touch "$admin/available"
-  before=$(md5sum < /var/lib/dpkg/status)
-  dpkg --root="$root" --log="$work/dpkg.log" --install "$runtime" "$development" > "$work/dpkg-install.log"
+  # What the machine's own database says of the packages; other packages
+  # may come and go meanwhile, as others use the machine.
+  machine_status() {
+    dpkg-query --show --showformat='${Status} ${Version}\n' "$runtime_package" libprolog-embed-dev 2>&1 || true
+  }
+  before=$(machine_status)
+  dpkg --root="$root" --log="$work/dpkg.log" --install "$runtime" "$development" \
+    > "$work/dpkg-install.log" 2>&1 || { echo "dpkg failed:"; tail -40 "$work/dpkg-install.log"; exit 1; }
   for package in "$runtime_package" libprolog-embed-dev; do
     dpkg --root="$root" --status "$package" | grep -qx 'Status: install ok installed' \
       || { echo "dpkg did not install $package"; cat "$work/dpkg-install.log"; exit 1; }
   done
-  [ "$(md5sum < /var/lib/dpkg/status)" = "$before" ] || { echo "the machine's package database changed"; exit 1; }
+  [ "$(machine_status)" = "$before" ] || { echo "the machine's package database changed"; exit 1; }
   exec "$(dirname "$0")/build_hosts.sh" "$root/usr" "$work" "$kind"
 fi
 
