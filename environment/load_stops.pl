@@ -25,9 +25,14 @@
 %   Runs Load, the engine's load of a compiled program, with the host's
 %   stop requests held off but for the program's directives
 %   (run_stoppable/1), and raises the stop that came meanwhile, if any,
-%   when the load has ended. A load inside a directive of another has
+%   when the load has ended. A load that nothing can stop (no limit, no
+%   interrupt handle) runs as it is. A load inside a directive of another has
 %   loads of its own: its stop ends that directive, and the outer load.
 
+load_with_stops_held(Load) :-
+    \+ host_call_stoppable,
+    !,
+    call(Load).
 load_with_stops_held(Load) :-
     wrap_init_goals,
     setup_call_cleanup(
@@ -53,6 +58,10 @@ load_with_stops_held(Load) :-
 %   and the program's later directives do not run. Other exceptions of
 %   Goal are raised as they are.
 
+run_stoppable(Goal) :-
+    \+ holding_load,
+    !,
+    call(Goal).
 run_stoppable(_) :-
     load_stopped(_),
     !.
@@ -60,7 +69,6 @@ run_stoppable(Goal) :-
     catch(let_stops_through(Goal), Error, stopped_by(Error)).
 
 stopped_by(Error) :-
-    holding_load,
     host_call_stopping(Stop),
     Error == Stop,
     !,
@@ -70,19 +78,22 @@ stopped_by(Error) :-
 
 %   The engine runs the initialization goals of a program it has read in a
 %   query of its loader's, each through '$run_init_goal'/1, which is
-%   wrapped (once, at the first load) to run them during a load as
-%   directives are run.
+%   wrapped to run them during a load as directives are run: once, at the
+%   first load that can be stopped (wrapping takes some milliseconds).
 
 wrap_init_goals :-
-    current_predicate_wrapper(system:'$run_init_goal'(_), prolog_embed_loads, _, _),
+    init_goals_wrapped,
     !.
 wrap_init_goals :-
     with_mutex(prolog_embed_loads,
-               (   current_predicate_wrapper(system:'$run_init_goal'(_), prolog_embed_loads, _, _)
+               (   init_goals_wrapped
                ->  true
                ;   wrap_predicate(system:'$run_init_goal'(_), prolog_embed_loads, Run,
-                                  prolog_embed_environment:run_init_goal(Run))
+                                  prolog_embed_environment:run_init_goal(Run)),
+                   assertz(init_goals_wrapped)
                )).
+
+:- dynamic init_goals_wrapped/0.
 
 run_init_goal(Run) :-
     (   holding_load

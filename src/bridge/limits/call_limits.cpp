@@ -194,6 +194,10 @@ StopReason stop_of_calls() {
   return time_left_of_calls() <= TimeLimit(0) ? StopReason::time_limit : StopReason::none;
 }
 
+bool calls_can_stop() {
+  return thread_calls()->innermost_.load(std::memory_order_relaxed) != nullptr;
+}
+
 TimeLimit time_left_of_calls() {
   CallWatch::Clock::time_point earliest = CallWatch::Clock::time_point::max();
   for (const CallWatch* watch = thread_calls()->innermost_.load(std::memory_order_relaxed); watch;

@@ -55,6 +55,7 @@ class ThreadCalls {
   friend void handle_stop_signal(int);
   friend TimeLimit time_left_of_calls();
   friend StopReason stop_of_calls();
+  friend bool calls_can_stop();
 
   bool request_stop_locked(std::uint64_t generation, StopReason reason);
   // Whether the call `generation` is running, itself or around the
@@ -182,6 +183,10 @@ TimeLimit time_left_of_calls();
 // Why a call the calling thread runs now is to stop: an interrupt asked
 // for, or a deadline passed; none otherwise.
 StopReason stop_of_calls();
+
+// Whether a call the calling thread runs now can be asked to stop: it has
+// a time limit, or an interrupt handle could ask it.
+bool calls_can_stop();
 
 // The limit of the interpreter calls the calling thread makes in this
 // scope; the bridge's calls of a goal pick it up. Scopes nest.

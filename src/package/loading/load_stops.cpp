@@ -50,6 +50,8 @@ foreign_t host_call_stopping(term_t stop) {
   return false;
 }
 
+foreign_t host_call_stoppable() { return calls_can_stop(); }
+
 bool register_predicate(const char* name, int arity, pl_function_t function, int flags = 0) {
   return PL_register_foreign_in_module(kEnvironmentModule, name, arity, function, flags) != 0;
 }
@@ -67,7 +69,8 @@ bool register_load_stop_predicates() {
   return register_predicate("hold_stops", 1, reinterpret_cast<pl_function_t>(hold_stops)) &&
          register_predicate("release_stops", 1, reinterpret_cast<pl_function_t>(release_stops)) &&
          register_predicate("let_stops_through", 1, reinterpret_cast<pl_function_t>(let_stops_through)) &&
-         register_predicate("host_call_stopping", 1, reinterpret_cast<pl_function_t>(host_call_stopping));
+         register_predicate("host_call_stopping", 1, reinterpret_cast<pl_function_t>(host_call_stopping)) &&
+         register_predicate("host_call_stoppable", 0, reinterpret_cast<pl_function_t>(host_call_stoppable));
 }
 
 }  // namespace prolog

@@ -25,6 +25,8 @@ bool take_stop_of_calls(RaisedException& raised);
 //                             stop: Stop is time_limit_exceeded once its
 //                             deadline has passed, '$aborted' when it is
 //                             interrupted.
+//   host_call_stoppable       true when a call the thread runs now can be
+//                             asked to stop (calls_can_stop).
 // Call it once the runtime has started.
 bool register_load_stop_predicates();
 
