@@ -1,18 +1,15 @@
 #include "package/compiled/compiled_checksum.h"
 
 #include <SWI-Prolog.h>
-#include <zlib.h>
 
 #include <string>
 
+#include "package/format/checksums.h"
 #include "platform/whole_file.h"
 
 namespace prolog {
 
-std::uint32_t compiled_checksum(const char* data, std::size_t size) {
-  return static_cast<std::uint32_t>(
-      crc32_z(crc32_z(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(data), size));
-}
+std::uint32_t compiled_checksum(const char* data, std::size_t size) { return crc32_of(0, data, size); }
 
 namespace {
 

@@ -19,10 +19,12 @@ struct MemorySource {
 };
 
 // Gives the whole pages of `source` that lie before its read position back
-// to the system; their bytes are not read again. Done in steps of a few
-// megabytes, so that the calls stay rare.
+// to the system; their bytes are not read again. Done in steps of a
+// quarter of a megabyte: the calls stay rare (a hundred for 24 MB), and at
+// most that much of a program that the engine has read stays in memory
+// while the engine holds what it made of it.
 void release_read_pages(MemorySource& source) {
-  constexpr std::size_t kStep = std::size_t{4} << 20;
+  constexpr std::size_t kStep = std::size_t{256} << 10;
   if (source.next - source.released < kStep) return;
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const auto base = reinterpret_cast<std::uintptr_t>(source.bytes.data());

@@ -1,11 +1,13 @@
 #include "package/scratch/stale_files.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -32,15 +34,19 @@ bool is_own_regular_file(const std::string& path) {
          status.st_uid == ::geteuid();
 }
 
-// Removes the entries of `directory` whose names `pattern` matches and whose
-// first matched group names a process that no longer exists.
-void remove_files_of_ended_processes(const boost::filesystem::path& directory,
+// Removes the entries of `directory` whose names start with `prefix` and
+// match `pattern`, and whose first matched group names a process that no
+// longer exists. (The directory is read with readdir(3), and the prefix
+// passes over the rest of it: a busy scratch directory is read quickly.)
+void remove_files_of_ended_processes(const boost::filesystem::path& directory, const std::string& prefix,
                                      const boost::regex& pattern) {
-  boost::system::error_code error;
-  boost::filesystem::directory_iterator entry(directory.empty() ? "." : directory, error), end;
-  for (; !error && entry != end; entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    boost::smatch match;
+  const std::string path = directory.empty() ? std::string(".") : directory.string();
+  DIR* const entries = ::opendir(path.c_str());
+  if (entries == nullptr) return;
+  while (const struct dirent* entry = ::readdir(entries)) {
+    const char* const name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    boost::cmatch match;
     if (!boost::regex_match(name, match, pattern)) continue;
     std::string id;
     for (std::size_t group = 1; group < match.size() && id.empty(); ++group) {
@@ -49,9 +55,10 @@ void remove_files_of_ended_processes(const boost::filesystem::path& directory,
     if (id.empty() || id.size() > 9) continue;  // no process id is this long
     const auto pid = static_cast<pid_t>(std::stol(id));
     if (pid <= 0 || process_exists(pid)) continue;
-    const std::string path = entry->path().string();
-    if (is_own_regular_file(path)) ::unlink(path.c_str());
+    const std::string file = path + "/" + name;
+    if (is_own_regular_file(file)) ::unlink(file.c_str());
   }
+  ::closedir(entries);
 }
 
 }  // namespace
@@ -62,7 +69,7 @@ void remove_stale_partials(const std::string& source) {
   // Group 1, 2 or 3 is the id of the process that wrote the file.
   const boost::regex partial("^(?:\\.{1,2}" + base + "\\.iq\\.(\\d+)-\\d+\\.qlf(?:\\.\\d+)?|" + base +
                              "\\.iq\\.(\\d+)-\\d+\\.partial|" + base + "\\.biq\\.partial-(\\d+)-\\d+)$");
-  remove_files_of_ended_processes(directory, partial);
+  remove_files_of_ended_processes(directory, std::string(), partial);
 }
 
 void remove_partials_of(const std::string& source, const std::string& tag) {
@@ -88,7 +95,7 @@ void remove_stale_scratch_files(const std::string& directory) {
   }
   static const boost::regex scratch("^prolog-embed-(\\d+)-\\d+\\.iq$");
   // No directory at all puts the scratch files at the root.
-  remove_files_of_ended_processes(directory.empty() ? "/" : directory, scratch);
+  remove_files_of_ended_processes(directory.empty() ? "/" : directory, "prolog-embed-", scratch);
 }
 
 }  // namespace prolog

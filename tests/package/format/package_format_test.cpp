@@ -19,6 +19,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "package/format/checksums.h"
 #include "package/format/compression.h"
 #include "package/format/package_file.h"
 #include "package/format/scrambler.h"
@@ -215,6 +216,59 @@ TEST(DecompressTextTest, RefusesEveryTruncation) {
   const std::string packed = plain_fixture();
   for (std::size_t size = 0; size < packed.size(); ++size) {
     EXPECT_EQ(decompress_error(packed.substr(0, size)), kDecompressingError) << size << " bytes";
+  }
+}
+
+TEST(ChecksumsTest, AreZlibsAtEveryLengthAlignmentAndStart) {
+  const std::string bytes = random_bytes(70000);
+  const std::string all_ones(70000, '\xFF');  // the largest sums
+  for (const std::string* data : {&bytes, &all_ones}) {
+    for (std::size_t offset = 0; offset < 40; ++offset) {
+      for (std::size_t length = 0; length <= 700; length += (offset == 0 ? 1 : 37)) {
+        const auto* at = reinterpret_cast<const Bytef*>(data->data() + offset);
+        // Running values with both halves below the Adler-32 base.
+        for (const std::uint32_t start : {0u, 1u, 0xFFF0FFF0u, 0x12345678u}) {
+          ASSERT_EQ(prolog::adler32_of(start, at, length), adler32_z(start, at, length)) << length << " at " << offset;
+          ASSERT_EQ(prolog::crc32_of(start, at, length), crc32_z(start, at, length)) << length << " at " << offset;
+        }
+      }
+    }
+    EXPECT_EQ(prolog::adler32_of(1, data->data(), data->size()),
+              adler32_z(1, reinterpret_cast<const Bytef*>(data->data()), data->size()));
+    EXPECT_EQ(prolog::crc32_of(0, data->data(), data->size()),
+              crc32_z(0, reinterpret_cast<const Bytef*>(data->data()), data->size()));
+  }
+}
+
+// The stream is inflated raw and its check value taken by the library: it
+// accepts and refuses exactly what zlib's uncompress() does, header, check
+// value and bytes after the stream included.
+TEST(DecompressTextTest, AcceptsAndRefusesWhatUncompressDoes) {
+  const std::string contents = std::string(500, 'x') + random_bytes(3000);
+  const std::string stream = zlib_compress(contents);
+  std::vector<std::string> streams;
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t position : {std::size_t{0}, std::size_t{1}, stream.size() - 4, stream.size() - 1}) {
+      std::string changed = stream;
+      changed[position] = static_cast<char>(value);
+      streams.push_back(changed);
+    }
+  }
+  streams.push_back(stream + "after the stream");
+  streams.push_back(stream.substr(0, stream.size() - 1));
+  for (const std::string& candidate : streams) {
+    std::string expected(contents.size() + 1, '\0');
+    uLongf size = expected.size();
+    const bool zlib_reads = uncompress(reinterpret_cast<Bytef*>(&expected[0]), &size,
+                                       reinterpret_cast<const Bytef*>(candidate.data()), candidate.size()) == Z_OK &&
+                            size == contents.size();
+    const std::string packed = with_trailer(candidate + "    ", static_cast<std::uint32_t>(contents.size()));
+    if (zlib_reads) {
+      expected.resize(size);
+      ASSERT_EQ(prolog::decompress_text(packed), expected);
+    } else {
+      ASSERT_EQ(decompress_error(packed), kDecompressingError);
+    }
   }
 }
 
