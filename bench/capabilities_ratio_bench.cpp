@@ -146,10 +146,10 @@ void BM_Ratio_GoalQueryConstruction(benchmark::State& state) {
         prolog_bench::RawFrame frame;
         const term_t arguments = PL_new_term_refs(3);
         const term_t names = PL_new_term_ref();
-        PL_put_chars(arguments + 1, PL_STRING | REP_ISO_LATIN_1, goal.size(), goal.data());
-        PL_unify_term(arguments + 2, PL_LIST, 1, PL_FUNCTOR_CHARS, "variable_names", 1, PL_TERM,
-                      names);
-        if (PL_call_predicate(nullptr, PL_Q_CATCH_EXCEPTION, term_string, arguments)) {
+        if (PL_put_chars(arguments + 1, PL_STRING | REP_ISO_LATIN_1, goal.size(), goal.data()) &&
+            PL_unify_term(arguments + 2, PL_LIST, 1, PL_FUNCTOR_CHARS, "variable_names", 1,
+                          PL_TERM, names) &&
+            PL_call_predicate(nullptr, PL_Q_CATCH_EXCEPTION, term_string, arguments)) {
           std::size_t length = 0;
           if (PL_skip_list(names, 0, &length) == PL_LIST) raw_names += length;
         }
