@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs the ratio benchmarks and the thread benchmarks and prints two tables.
+"""Runs the ratio benchmarks, the thread benchmarks and the first-load
+benchmarks and prints three tables.
 
 The ratio table compares the library with the raw SWI-Prolog C API (or zlib)
 doing the same work in the same process, interleaved; the thread table gives
@@ -9,9 +10,14 @@ Benchmark's random interleaving) and the medians are shown: each run
 reports the ratio of its own library and raw times, so the ratio shown is
 the median of per-round ratios. The first row, the resident memory of
 attached threads, comes from prolog_embed_thread_memory, run for each side
-in turns, a process a run.
+in turns, a process a run. The first-load table compares CInterpreter::consult
+of a package with the engine's load of its own .qlf of the same program,
+each sample a fresh host process (prolog_embed_first_load_bench), by the
+medians of the load's wall and processor time and of the process's peak
+resident memory.
 
     bench/ratio_tables.py [--build DIR] [--repetitions N] [--core C] [--threads LIST]
+                          [--tables ratios,threads,first-load]
 
 The single-threaded benchmarks are pinned to one core (taskset), the thread
 benchmarks to the first cores, as many as the largest thread count.
@@ -24,6 +30,15 @@ import platform
 import statistics
 import subprocess
 import sys
+
+# The first loads: (benchmark, program); targets for the time and the peak
+# memory ratio.
+FIRST_LOADS = [
+    ("BM_FirstLoad_Facts", "200,000 facts (strings, big integers, floats, nested terms)"),
+    ("BM_FirstLoad_Rules", "20,000 rules (if-then-else, negation, arithmetic, DCG)"),
+]
+FIRST_LOAD_TIME_TARGET = 1.2
+FIRST_LOAD_MEMORY_TARGET = 1.05
 
 # The memory row: (what it measures, target ratio).
 MEMORY_ROW = ("resident memory per attached thread, after one query (100 threads)", 1.5)
@@ -132,12 +147,23 @@ def main():
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--core", default="3")
     parser.add_argument("--threads", default="1,2,4,8,15")
+    parser.add_argument("--tables", default="ratios,threads,first-load")
     args = parser.parse_args()
+    tables = args.tables.split(",")
     engine = os.path.join(args.build, "bench", "prolog_embed_engine_bench")
     texts = os.path.join(args.build, "bench", "prolog_embed_text_bench")
     memory = os.path.join(args.build, "bench", "prolog_embed_thread_memory")
     threads = [int(n) for n in args.threads.split(",")]
+    if "ratios" in tables:
+        ratio_table(engine, texts, memory, args)
+    if "threads" in tables:
+        thread_table(engine, threads, args)
+    if "first-load" in tables:
+        first_load_table(os.path.join(args.build, "bench", "prolog_embed_first_load_bench"), args)
+    return 0
 
+
+def ratio_table(engine, texts, memory, args):
     results = medians(run(benchmark_command(engine, "BM_Ratio_", args.repetitions, args.core)))
     results.update(medians(run(benchmark_command(texts, "BM_Ratio_", args.repetitions, args.core))))
 
@@ -160,6 +186,9 @@ def main():
             what, time_text(entry["library_ns"] * scale), time_text(entry["raw_ns"] * scale),
             entry["ratio"], target, "yes" if entry["ratio"] <= target else "no"))
 
+
+
+def thread_table(engine, threads, args):
     pattern = "BM_Threads_.*/threads:(%s)$" % "|".join(str(n) for n in threads)
     cores = "0-%d" % (max(threads) - 1)
     rates = medians(run(benchmark_command(engine, pattern, args.repetitions, cores)))
@@ -187,7 +216,26 @@ def main():
     if distinct and raw_distinct:
         print("All-distinct texts at %d threads: library %.2f of raw per call (target 1.0)"
               % (top, distinct / raw_distinct))
-    return 0
+
+
+def first_load_table(executable, args):
+    results = medians(run(benchmark_command(executable, "BM_FirstLoad_", args.repetitions, args.core)))
+    print("\nFirst load in a fresh host process: consult of the package against the engine's "
+          "load_files/2 of its own .qlf (median of %d runs of 10 samples each, one core pinned)\n"
+          % args.repetitions)
+    print("| program | package | engine's .qlf | time | processor time | peak memory | met |")
+    print("|---|---|---|---|---|---|---|")
+    for name, what in FIRST_LOADS:
+        entry = results.get(name + "/iterations:10/manual_time")
+        if entry is None:
+            print("| %s | | | not run | | | |" % what)
+            continue
+        met = entry["ratio"] <= FIRST_LOAD_TIME_TARGET and entry["rss_ratio"] <= FIRST_LOAD_MEMORY_TARGET
+        print("| %s | %s, %.1f MiB | %s, %.1f MiB | %.2f | %.2f | %.3f | %s |" % (
+            what, time_text(entry["library_ns"]), entry["library_rss_kib"] / 1024,
+            time_text(entry["raw_ns"]), entry["raw_rss_kib"] / 1024, entry["ratio"],
+            entry["cpu_ratio"], entry["rss_ratio"], "yes" if met else "no"))
+    print("\nTargets: time %.2f, peak memory %.2f." % (FIRST_LOAD_TIME_TARGET, FIRST_LOAD_MEMORY_TARGET))
 
 
 if __name__ == "__main__":
