@@ -2,8 +2,11 @@
 // file, and so is their scrambled form: each is unscrambled and
 // decompressed in memory, and read from a file with read_package. Both
 // reads must give the same contents or the same std::runtime_error; no
-// other exception may escape. The bytes are also taken as contents, which
+// other exception may escape; and both read exactly what zlib's
+// uncompress() reads of the stream. The bytes are also taken as contents, which
 // must pack and unpack to themselves.
+
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +66,26 @@ void check_package_bytes(const std::string& file_bytes) {
     return contents;
   });
   require(in_memory == from_file, "read_package gives what decompressing the unscrambled bytes gives");
+
+  // The library inflates the stream raw and takes its check value itself:
+  // it reads what zlib's uncompress() reads, and refuses what it refuses.
+  if (plain.size() >= 4) {
+    std::uint32_t length = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      length |= static_cast<std::uint32_t>(static_cast<unsigned char>(plain[plain.size() - 4 + i])) << (8 * i);
+    }
+    // Lengths deflate cannot reach are refused before zlib sees the stream.
+    if (length <= (plain.size() - 4) * 1032 && length < (1u << 26)) {
+      std::string expected(static_cast<std::size_t>(length) + 1, '\0');
+      uLongf size = static_cast<uLongf>(expected.size());
+      const bool zlib_reads = uncompress(reinterpret_cast<Bytef*>(&expected[0]), &size,
+                                         reinterpret_cast<const Bytef*>(plain.data()), plain.size() - 4) == Z_OK &&
+                              size == length;
+      expected.resize(size);
+      require(zlib_reads == in_memory.read && (!zlib_reads || in_memory.text == expected),
+              "a package's stream is read as zlib's uncompress reads it");
+    }
+  }
 
   if (in_memory.read) {
     require(prolog::decompress_text(prolog::compress_text(in_memory.text)) == in_memory.text,

@@ -16,6 +16,8 @@
 
 #include "package/compiled/compiled_checksum.h"
 #include "package/compiled/qlf_instructions.h"
+#include "package/format/chunked_bytes.h"
+#include "package/format/package_file.h"
 #include "support/engine_environment.h"
 #include "support/temporary_directory.h"
 
@@ -104,6 +106,36 @@ TEST_F(PlacementTest, ProgramsWithNothingToPlaceLoad) {
     ASSERT_TRUE(load(into)) << n;
     EXPECT_TRUE(holds(into, into + ":colour('\\x3\\x')")) << n;
   }
+}
+
+// A package's contents are read in chunks of 64 KiB: a program of many
+// chunks loads whole, into its module and placed in another, and one byte
+// changed past the first chunk (in contents packed again, so that only the
+// program's own checksum can tell) is refused, whatever the module.
+TEST_F(PlacementTest, AProgramOfManyChunksLoadsWholeAndIsCheckedWhole) {
+  std::string source;
+  for (int i = 0; i < 6000; ++i) {
+    source += "colour(c" + std::to_string(i) + ", \"shade " + std::to_string(i) + "\", " + std::to_string(i) + ".5).\n";
+  }
+  compile(source);
+  std::string contents;
+  prolog::read_package(file("rules.p.biq"), contents);
+  ASSERT_GT(contents.size(), 3 * prolog::ChunkedBytes::kChunkSize);
+  for (const std::string& into : {module_, module_ + "_other"}) {
+    ASSERT_TRUE(prolog_.consult(into, file("rules.p.biq"))) << into;
+    EXPECT_TRUE(holds(into, "aggregate_all(count, " + into + ":colour(_, _, _), 6000)")) << into;
+    EXPECT_TRUE(holds(into, into + ":colour(c5999, \"shade 5999\", 5999.5)")) << into;
+  }
+  // A byte of the atom c4000's text, far into the contents.
+  const std::size_t at = contents.find("c4000");
+  ASSERT_GT(at, 2 * prolog::ChunkedBytes::kChunkSize);
+  contents[at + 1] = '5';
+  prolog::write_package(file("rules.p.biq"), contents);
+  for (const std::string& into : {module_, module_ + "_again"}) {
+    EXPECT_FALSE(prolog_.consult(into, file("rules.p.biq"))) << into;
+  }
+  EXPECT_FALSE(holds(module_ + "_again", "current_predicate(colour/3)"));
+  EXPECT_TRUE(holds(module_, module_ + ":colour(c4000, _, _)"));
 }
 
 // The engine ends the process on a compiled form of another QLF version or

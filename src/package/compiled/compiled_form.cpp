@@ -2,10 +2,14 @@
 
 #include <SWI-Prolog.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "package/compiled/compiled_checksum.h"
+#include "package/format/checksums.h"
 
 namespace prolog {
 
@@ -218,12 +222,21 @@ bool has_compiled_header(const std::string& contents) {
   return contents.compare(0, kHeaderStart.size(), kHeaderStart) == 0;
 }
 
-CompiledHeader check_compiled_form(const std::string& contents, ChecksumRule rule) {
+namespace {
+
+// The checks of check_compiled_form, for contents of `total` bytes whose
+// first `first_size` bytes are at `first`, and whose QLF (from offset
+// `body` on) has the CRC-32 `checksum_from(body)`. The header line and the
+// start of the QLF up to the header of its program must lie in the first
+// bytes.
+CompiledHeader check_compiled_parts(const char* first, std::size_t first_size, std::size_t total,
+                                    ChecksumRule rule, const std::function<std::uint32_t(std::size_t)>& checksum_from) {
   CompiledHeader header;
-  if (!has_compiled_header(contents)) return header;
-  const std::size_t newline = contents.find('\n');
-  if (newline == std::string::npos) damaged("the header is damaged");
-  const std::vector<Item> items = HeaderReader(contents.substr(0, newline)).arguments();
+  const std::string start(first, std::min(first_size, kHeaderStart.size()));
+  if (start != kHeaderStart) return header;
+  const char* const newline = static_cast<const char*>(std::memchr(first, '\n', first_size));
+  if (newline == nullptr) damaged("the header is damaged");
+  const std::vector<Item> items = HeaderReader(std::string(first, newline)).arguments();
   // prolog_embed_package(Kind, Source, Size[, Checksum[, QlfVersion]])
   if (items.size() < 3 || items.size() > 5 || !is_atom(items[1])) damaged("the header is damaged");
   for (std::size_t i = 2; i < items.size(); ++i) {
@@ -243,30 +256,58 @@ CompiledHeader check_compiled_form(const std::string& contents, ChecksumRule rul
     refuse("the header names no kind of program the loader knows");
   }
   header.source = items[1].name;
-  header.body = newline + 1;
+  header.body = static_cast<std::size_t>(newline - first) + 1;
 
-  const char* qlf = contents.data() + header.body;
-  const std::size_t size = contents.size() - header.body;
+  const char* qlf = first + header.body;
+  const std::size_t size = total - header.body;
+  const std::size_t at_hand = first_size - header.body;
   if (items[2].integer != size) damaged("the compiled program is not as long as its header says");
   if (items.size() >= 4) {
-    if (items[3].integer != compiled_checksum(qlf, size)) damaged("the compiled program does not have the checksum its header states");
+    if (items[3].integer != checksum_from(header.body)) damaged("the compiled program does not have the checksum its header states");
   } else if (rule == ChecksumRule::required) {
     damaged("the header states no checksum");
   }
   QlfVersion version;
-  if (!read_qlf_version(qlf, size, version)) refuse("the compiled program holds no QLF");
+  if (!read_qlf_version(qlf, at_hand, version)) refuse("the compiled program holds no QLF");
   const auto engine_version = static_cast<std::uint64_t>(PL_version_info(PL_VERSION_QLF));
   if ((items.size() == 5 && items[4].integer != engine_version) || !engine_reads(version, false)) {
     refuse("the program was compiled for QLF version " + std::to_string(version.version) +
            ", and this engine reads version " + std::to_string(engine_version));
   }
-  const QlfProgram program = read_qlf_program(qlf, size);
+  const QlfProgram program = read_qlf_program(qlf, at_hand);
   if (program.is_module != (header.kind == CompiledHeader::Kind::module) ||
       (program.is_module && program.module != header.module)) {
     refuse("the header states another kind of program than the compiled program is");
   }
   if (program.source != header.source) refuse("the header names another source than the compiled program's");
   return header;
+}
+
+}  // namespace
+
+CompiledHeader check_compiled_form(const std::string& contents, ChecksumRule rule) {
+  return check_compiled_parts(contents.data(), contents.size(), contents.size(), rule, [&](std::size_t from) {
+    return compiled_checksum(contents.data() + from, contents.size() - from);
+  });
+}
+
+bool check_compiled_form(const ChunkedBytes& contents, ChecksumRule rule, CompiledHeader& header) {
+  if (contents.chunk_count() == 0) return false;
+  try {
+    header = check_compiled_parts(contents.chunk(0), contents.chunk_size(0), contents.size(), rule,
+                                  [&](std::size_t from) {
+                                    std::uint32_t crc = 0;
+                                    for (std::size_t i = 0; i < contents.chunk_count(); ++i) {
+                                      const std::size_t skip = i == 0 ? from : 0;
+                                      crc = crc32_of(crc, contents.chunk(i) + skip, contents.chunk_size(i) - skip);
+                                    }
+                                    return crc;
+                                  });
+    return true;
+  } catch (const CompiledFormError&) {
+    if (contents.chunk_count() == 1) throw;
+    return false;
+  }
 }
 
 }  // namespace prolog

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "package/compiled/qlf_placement.h"
+#include "package/format/chunked_bytes.h"
 
 namespace prolog {
 
@@ -47,6 +48,15 @@ bool has_compiled_header(const std::string& contents);
 // and not checked.
 // Throws: CompiledFormError saying what is wrong.
 CompiledHeader check_compiled_form(const std::string& contents, ChecksumRule rule);
+
+// The same for contents in chunks, as far as the header line and the start
+// of the QLF lie in the first chunk (they nearly always do): true with the
+// header when the checks pass; false, with nothing to say, when they can
+// only be made with the contents in one piece. Refusals of contents in one
+// chunk are thrown; those of longer ones are left to the check of the
+// joined contents, which then says why.
+// Throws: CompiledFormError, for contents of one chunk.
+bool check_compiled_form(const ChunkedBytes& contents, ChecksumRule rule, CompiledHeader& header);
 
 }  // namespace prolog
 

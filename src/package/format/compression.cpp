@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -37,47 +39,109 @@ void append_trailer(std::string& packed, std::uint32_t length) {
   }
 }
 
-std::uint32_t trailer_of(const std::string& packed) {
-  std::uint32_t length = 0;
-  for (std::size_t i = 0; i < kTrailerSize; ++i) {
-    const auto byte = static_cast<unsigned char>(packed[packed.size() - kTrailerSize + i]);
-    length |= static_cast<std::uint32_t>(byte) << (8 * i);
-  }
-  return length;
+// Whether uncompress() takes the two header bytes of a zlib stream (RFC
+// 1950): the deflate method, a window of at most 32 KiB, no preset
+// dictionary, and the check bits right.
+bool accepted_zlib_header(unsigned char method_byte, unsigned char flags_byte) {
+  const unsigned method = method_byte & 0x0F, window = method_byte >> 4, has_dictionary = flags_byte & 0x20;
+  return ((method_byte << 8) | flags_byte) % 31 == 0 && method == Z_DEFLATED && window <= 7 && !has_dictionary;
 }
 
-// Inflates the zlib stream (RFC 1950) at `stream` into `output`, as zlib's
-// uncompress() does, and accepts and refuses the same streams: a header of
-// the deflate method with a window of at most 32 KiB and no dictionary, a
-// deflate stream that ends within `capacity` bytes of output, and the
-// Adler-32 of what it gave; bytes after that are not read. The deflate
-// stream is inflated raw and its check value taken here, in a fraction of
-// the time zlib's own Adler-32 takes. False for a stream that is not so.
-bool inflate_zlib_stream(const char* stream, std::size_t stream_size, char* output, std::size_t capacity,
-                         std::size_t& size) {
-  const auto* in = reinterpret_cast<const unsigned char*>(stream);
-  if (stream_size < 2) return false;
-  const unsigned method = in[0] & 0x0F, window = in[0] >> 4, has_dictionary = in[1] & 0x20;
-  if (((in[0] << 8) | in[1]) % 31 != 0 || method != Z_DEFLATED || window > 7 || has_dictionary) return false;
-  z_stream inflater{};
-  if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK) throw std::runtime_error(kNotEnoughMemory);
-  // zlib counts in 32-bit units; the contents are below 4 GiB.
-  inflater.next_in = const_cast<Bytef*>(in + 2);
-  inflater.avail_in = static_cast<uInt>(stream_size - 2);
-  inflater.next_out = reinterpret_cast<Bytef*>(output);
-  inflater.avail_out = static_cast<uInt>(capacity);
-  const int result = inflate(&inflater, Z_FINISH);
-  size = capacity - inflater.avail_out;
-  const std::size_t rest = inflater.avail_in;
-  const unsigned char* check = inflater.next_in;
-  inflateEnd(&inflater);
-  if (result != Z_STREAM_END || rest < 4) return false;
-  const std::uint32_t stated = (static_cast<std::uint32_t>(check[0]) << 24) | (static_cast<std::uint32_t>(check[1]) << 16) |
-                               (static_cast<std::uint32_t>(check[2]) << 8) | check[3];
-  return adler32_of(1, output, size) == stated;
+std::uint32_t big_endian(const unsigned char* bytes) {
+  return (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
+         (static_cast<std::uint32_t>(bytes[2]) << 8) | bytes[3];
 }
+
+[[noreturn]] void damaged() { throw std::runtime_error(kDecompressingError); }
+
+// A raw inflater, ended when it goes.
+class RawInflater {
+ public:
+  RawInflater() {
+    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::runtime_error(kNotEnoughMemory);
+  }
+  ~RawInflater() { inflateEnd(&stream_); }
+  RawInflater(const RawInflater&) = delete;
+  RawInflater& operator=(const RawInflater&) = delete;
+
+  z_stream* operator->() { return &stream_; }
+  z_stream* get() { return &stream_; }
+
+ private:
+  z_stream stream_{};
+};
+
+// Input pieces of the stream, unscrambled from the package a piece at a
+// time: the pieces stay in the cache while zlib reads them.
+constexpr std::size_t kInputPiece = std::size_t{64} << 10;
 
 }  // namespace
+
+void unpack_plain_sequence(std::uint64_t size, const PlainBytes& bytes_at, ChunkedBytes& contents,
+                           std::uint64_t limit) {
+  if (size < kTrailerSize) damaged();
+  const std::uint64_t body_size = size - kTrailerSize;
+  unsigned char trailer[kTrailerSize];
+  bytes_at(body_size, kTrailerSize, reinterpret_cast<char*>(trailer));
+  std::uint32_t length = 0;
+  for (std::size_t i = 0; i < kTrailerSize; ++i) length |= static_cast<std::uint32_t>(trailer[i]) << (8 * i);
+  if (length > body_size * kMaxDeflateRatio) damaged();
+  if (length > limit) throw std::runtime_error("Contents too large.");
+
+  // The stream as uncompress() reads it: the header, a raw deflate stream,
+  // and the Adler-32 of the contents, taken here in a fraction of the time
+  // zlib's own takes; bytes after that are not read.
+  unsigned char header[2];
+  if (body_size < 2) damaged();
+  bytes_at(0, 2, reinterpret_cast<char*>(header));
+  if (!accepted_zlib_header(header[0], header[1])) damaged();
+  try {
+    RawInflater inflater;
+    std::unique_ptr<char[]> piece(new char[kInputPiece]);
+    ChunkedBytes unpacked;
+    std::uint64_t position = 2;
+    // Room for one byte more than the trailer states: a stream that holds
+    // more fills it, and is told apart from one that holds exactly that.
+    const std::uint64_t room = static_cast<std::uint64_t>(length) + 1;
+    std::uint64_t given = 0;
+    std::uint32_t adler = 1;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+      if (inflater->avail_in == 0) {
+        if (position >= body_size) damaged();
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kInputPiece, body_size - position));
+        bytes_at(position, count, piece.get());
+        position += count;
+        inflater->next_in = reinterpret_cast<Bytef*>(piece.get());
+        inflater->avail_in = static_cast<uInt>(count);
+      }
+      if (inflater->avail_out == 0) {
+        if (given == room) damaged();
+        if (unpacked.chunk_count() > 0) {
+          adler = adler32_of(adler, unpacked.chunk(unpacked.chunk_count() - 1), ChunkedBytes::kChunkSize);
+        }
+        inflater->next_out = reinterpret_cast<Bytef*>(unpacked.append_chunk());
+        inflater->avail_out = static_cast<uInt>(std::min<std::uint64_t>(ChunkedBytes::kChunkSize, room - given));
+        given += inflater->avail_out;
+      }
+      result = inflate(inflater.get(), Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END) damaged();
+    }
+    if (inflater->total_out != length) damaged();
+    const std::size_t last = length - (unpacked.chunk_count() - 1) * ChunkedBytes::kChunkSize;
+    unpacked.shorten_last_chunk(last);
+    adler = adler32_of(adler, unpacked.chunk(unpacked.chunk_count() - 1), last);
+    // The check value follows the deflate stream.
+    const std::uint64_t check_at = position - inflater->avail_in;
+    if (check_at + 4 > body_size) damaged();
+    unsigned char check[4];
+    bytes_at(check_at, 4, reinterpret_cast<char*>(check));
+    if (big_endian(check) != adler) damaged();
+    contents = std::move(unpacked);
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(kNotEnoughMemory);
+  }
+}
 
 bool fits_length_trailer(std::uint64_t length) { return length <= UINT32_MAX; }
 
@@ -99,21 +163,16 @@ std::string compress_text(const std::string& contents) {
 }
 
 std::string decompress_text(const std::string& packed, std::uint64_t limit) {
-  if (packed.size() < kTrailerSize) throw std::runtime_error(kDecompressingError);
-  const std::size_t body_size = packed.size() - kTrailerSize;
-  const std::uint32_t length = trailer_of(packed);
-  if (length > body_size * kMaxDeflateRatio) throw std::runtime_error(kDecompressingError);
-  if (length > limit) throw std::runtime_error("Contents too large.");
-
-  // One spare byte: a stream that holds more than the trailer states then
-  // fills it, and is told apart from one that holds exactly that much.
-  std::string contents = allocated(static_cast<std::size_t>(length) + 1);
-  std::size_t size = 0;
-  if (!inflate_zlib_stream(packed.data(), body_size, &contents[0], contents.size(), size) || size != length) {
-    throw std::runtime_error(kDecompressingError);
+  ChunkedBytes contents;
+  unpack_plain_sequence(
+      packed.size(),
+      [&packed](std::uint64_t position, std::size_t count, char* to) { packed.copy(to, count, position); },
+      contents, limit);
+  try {
+    return contents.joined();
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(kNotEnoughMemory);
   }
-  contents.resize(size);
-  return contents;
 }
 
 }  // namespace prolog

@@ -3,8 +3,12 @@
 #ifndef PROLOG_SRC_PACKAGE_FORMAT_COMPRESSION_H
 #define PROLOG_SRC_PACKAGE_FORMAT_COMPRESSION_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "package/format/chunked_bytes.h"
 
 namespace prolog {
 
@@ -26,6 +30,16 @@ std::string compress_text(const std::string& contents);
 // buffer for the stated length cannot be allocated; "Contents too large."
 // when the trailer states more than `limit` bytes.
 std::string decompress_text(const std::string& packed, std::uint64_t limit = UINT32_MAX);
+
+// Writes `count` bytes of a plain sequence, from `position` on, to `to`.
+using PlainBytes = std::function<void(std::uint64_t position, std::size_t count, char* to)>;
+
+// What decompress_text does, for a plain sequence of `size` bytes that
+// `bytes_at` gives piece by piece, into `contents` (replaced only on
+// success), in chunks.
+// Throws: as decompress_text.
+void unpack_plain_sequence(std::uint64_t size, const PlainBytes& bytes_at, ChunkedBytes& contents,
+                           std::uint64_t limit);
 
 }  // namespace prolog
 

@@ -1,5 +1,6 @@
 #include "package/format/package_file.h"
 
+#include <new>
 #include <stdexcept>
 
 #include <boost/filesystem.hpp>
@@ -35,19 +36,28 @@ void write_package(const std::string& path, const std::string& contents) {
   }
 }
 
-void read_package(const std::string& path, std::string& contents, std::uint64_t limit) {
+void unpack_package(const std::string& path, ChunkedBytes& contents, std::uint64_t limit) {
   if (!names_package_file(path)) throw std::runtime_error("File doesn't exist");
   // A file that cannot be read gives no bytes, which no package is. The
-  // mapped view is unscrambled as it is copied: one pass over the bytes.
-  std::string bytes;
-  {
-    const MappedFile file(native_long_path(path));
-    if (file.size() > 0) {
-      bytes.resize(file.size());
-      scramble_copy(file.data(), &bytes[0], file.size());
-    }
+  // mapped view is unscrambled a piece at a time, as zlib reads it.
+  const MappedFile file(native_long_path(path));
+  const char* const data = file.data();
+  unpack_plain_sequence(
+      file.size(),
+      [data](std::uint64_t position, std::size_t count, char* to) {
+        scramble_copy_at(position, data + position, to, count);
+      },
+      contents, limit);
+}
+
+void read_package(const std::string& path, std::string& contents, std::uint64_t limit) {
+  ChunkedBytes unpacked;
+  unpack_package(path, unpacked, limit);
+  try {
+    contents = unpacked.joined();
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error("Not enough memory.");
   }
-  contents = decompress_text(bytes, limit);
 }
 
 }  // namespace prolog

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "package/format/chunked_bytes.h"
+
 namespace prolog {
 
 // Writes `contents` as the package `path` (native_long_path of it). The
@@ -26,6 +28,11 @@ void write_package(const std::string& path, const std::string& contents);
 // "Contents too large." when they would be longer than `limit`.
 void read_package(const std::string& path, std::string& contents,
                   std::uint64_t limit = UINT32_MAX);
+
+// The same, the contents in chunks (see ChunkedBytes): the package's
+// pieces are unscrambled and inflated one after the other.
+// Throws: as read_package.
+void unpack_package(const std::string& path, ChunkedBytes& contents, std::uint64_t limit);
 
 }  // namespace prolog
 

@@ -50,6 +50,17 @@ constexpr Jump jump_of(std::size_t steps) {
 
 constexpr Jump kBlockJump = jump_of(kBlock);
 
+// The generator's state `steps` positions after `state`, by squaring the
+// jump: a steps-long run of composed steps in log2(steps) compositions.
+std::uint32_t advanced_by(std::uint32_t state, std::uint64_t steps) {
+  Jump power{kMultiplier, kIncrement};  // one step
+  for (; steps != 0; steps >>= 1) {
+    if (steps & 1) state = state * power.multiplier + power.increment;
+    power = {power.multiplier * power.multiplier, power.increment * power.multiplier + power.increment};
+  }
+  return state;
+}
+
 }  // namespace
 
 // On x86-64 built twice; the loader picks the AVX2 build on processors that
@@ -57,8 +68,7 @@ constexpr Jump kBlockJump = jump_of(kBlock);
 #if defined(__x86_64__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void scramble_copy(const char* input, char* output, std::size_t size) {
-  std::uint32_t state = kSeed;
+static void scramble_from(std::uint32_t state, const char* input, char* output, std::size_t size) {
   std::size_t i = 0;
   if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && size >= kBlock) {
     Lanes lanes[4];
@@ -85,6 +95,14 @@ void scramble_copy(const char* input, char* output, std::size_t size) {
     output[i] = static_cast<char>(static_cast<unsigned char>(input[i]) ^ key_of(state));
     state = advanced(state);
   }
+}
+
+void scramble_copy(const char* input, char* output, std::size_t size) {
+  scramble_from(kSeed, input, output, size);
+}
+
+void scramble_copy_at(std::uint64_t position, const char* input, char* output, std::size_t size) {
+  scramble_from(advanced_by(kSeed, position), input, output, size);
 }
 
 void scramble_bytes(std::string& bytes) {

@@ -4,6 +4,7 @@
 #define PROLOG_SRC_PACKAGE_FORMAT_SCRAMBLER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace prolog {
@@ -17,6 +18,10 @@ void scramble_bytes(std::string& bytes);
 // `input` itself), counting positions from `input`'s first byte: reading a
 // package unscrambles the file's mapped view while copying it.
 void scramble_copy(const char* input, char* output, std::size_t size);
+
+// The same with `input`'s first byte at position `position` of the file:
+// a piece of a package unscrambled on its own.
+void scramble_copy_at(std::uint64_t position, const char* input, char* output, std::size_t size);
 
 }  // namespace prolog
 

@@ -51,25 +51,55 @@ foreign_t open_compiled_file(term_t file, term_t module, term_t stream, term_t k
 
 }  // namespace
 
-bool unify_compiled_program(std::string&& contents, const std::string& module, ChecksumRule rule,
-                            term_t stream, term_t kind, term_t source) {
-  const CompiledHeader header = check_compiled_form(contents, rule);
-  std::size_t offset = header.kind == CompiledHeader::Kind::text ? 0 : header.body;
-  if (header.kind == CompiledHeader::Kind::non_module && header.module != module) {
-    contents = placed_qlf(contents.data() + header.body, contents.size() - header.body, header.module, module);
-    offset = 0;
-  }
-  if (!unify_kind(kind, header) ||
-      !PL_unify_chars(source, PL_ATOM | REP_UTF8, header.source.size(), header.source.data())) {
-    return false;
-  }
-  IOSTREAM* opened = open_memory_stream(std::move(contents), offset);
+namespace {
+
+// Unifies `kind` and `source` with what `header` states and `stream` with
+// `opened`, a stream over the program; closes it when that fails.
+bool unify_program_stream(IOSTREAM* opened, const CompiledHeader& header, term_t stream, term_t kind,
+                          term_t source) {
   if (opened == nullptr) return PL_resource_error("memory") != 0;
-  if (!PL_unify_stream(stream, opened)) {
+  if (!unify_kind(kind, header) ||
+      !PL_unify_chars(source, PL_ATOM | REP_UTF8, header.source.size(), header.source.data()) ||
+      !PL_unify_stream(stream, opened)) {
     Sclose(opened);
     return false;
   }
   return true;
+}
+
+std::size_t program_offset(const CompiledHeader& header) {
+  return header.kind == CompiledHeader::Kind::text ? 0 : header.body;
+}
+
+bool placed_elsewhere(const CompiledHeader& header, const std::string& module) {
+  return header.kind == CompiledHeader::Kind::non_module && header.module != module;
+}
+
+}  // namespace
+
+bool unify_compiled_program(std::string&& contents, const std::string& module, ChecksumRule rule,
+                            term_t stream, term_t kind, term_t source) {
+  const CompiledHeader header = check_compiled_form(contents, rule);
+  std::size_t offset = program_offset(header);
+  if (placed_elsewhere(header, module)) {
+    contents = placed_qlf(contents.data() + header.body, contents.size() - header.body, header.module, module);
+    offset = 0;
+  }
+  return unify_program_stream(open_memory_stream(std::move(contents), offset), header, stream, kind, source);
+}
+
+bool unify_compiled_program(ChunkedBytes&& contents, const std::string& module, ChecksumRule rule,
+                            term_t stream, term_t kind, term_t source) {
+  CompiledHeader header;
+  // Contents whose checks need them in one piece (or fail), and a program
+  // placed in another module, are read in one piece.
+  if (!check_compiled_form(contents, rule, header) || placed_elsewhere(header, module)) {
+    std::string joined = contents.joined();
+    contents = ChunkedBytes();
+    return unify_compiled_program(std::move(joined), module, rule, stream, kind, source);
+  }
+  const std::size_t offset = program_offset(header);
+  return unify_program_stream(open_memory_stream(std::move(contents), offset), header, stream, kind, source);
 }
 
 bool raise_refusal(const std::string& file, const std::string& why) {

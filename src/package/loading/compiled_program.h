@@ -24,6 +24,14 @@ namespace prolog {
 bool unify_compiled_program(std::string&& contents, const std::string& module, ChecksumRule rule,
                             term_t stream, term_t kind, term_t source);
 
+// The same for contents in chunks, which the stream gives back to the
+// allocator as the engine reads them (check_compiled_form of chunks; a
+// program placed in another module, or one that only the check of the
+// joined contents can pass or refuse, is joined first).
+// Throws: as above.
+bool unify_compiled_program(ChunkedBytes&& contents, const std::string& module, ChecksumRule rule,
+                            term_t stream, term_t kind, term_t source);
+
 // Raises error(permission_error(load, compiled_program, File),
 // context(_, Why)) in the engine for a refused compiled program; false.
 bool raise_refusal(const std::string& file, const std::string& why);

@@ -50,6 +50,38 @@ int close_memory(void* handle) {
 
 IOFUNCTIONS memory_functions = {read_memory, nullptr, nullptr, close_memory, nullptr, nullptr};
 
+// Bytes in chunks and how far the engine has read them; each chunk read to
+// its end is given back at once.
+struct ChunkSource {
+  ChunkedBytes bytes;
+  std::size_t chunk = 0;   // the chunk being read
+  std::size_t offset = 0;  // in it
+};
+
+ssize_t read_chunks(void* handle, char* buffer, std::size_t size) {
+  auto& source = *static_cast<ChunkSource*>(handle);
+  std::size_t count = 0;
+  while (count < size && source.chunk < source.bytes.chunk_count()) {
+    const std::size_t left = source.bytes.chunk_size(source.chunk) - source.offset;
+    const std::size_t taken = std::min(size - count, left);
+    std::memcpy(buffer + count, source.bytes.chunk(source.chunk) + source.offset, taken);
+    count += taken;
+    source.offset += taken;
+    if (source.offset == source.bytes.chunk_size(source.chunk)) {
+      source.bytes.release(source.chunk++);
+      source.offset = 0;
+    }
+  }
+  return static_cast<ssize_t>(count);
+}
+
+int close_chunks(void* handle) {
+  delete static_cast<ChunkSource*>(handle);
+  return 0;
+}
+
+IOFUNCTIONS chunk_functions = {read_chunks, nullptr, nullptr, close_chunks, nullptr, nullptr};
+
 }  // namespace
 
 IOSTREAM* open_memory_stream(std::string&& bytes, std::size_t offset) {
@@ -58,6 +90,20 @@ IOSTREAM* open_memory_stream(std::string&& bytes, std::size_t offset) {
   source->next = std::min(offset, source->bytes.size());
   source->released = source->next;
   IOSTREAM* stream = Snew(source, SIO_INPUT | SIO_FBUF | SIO_RECORDPOS, &memory_functions);
+  if (stream == nullptr) delete source;
+  return stream;
+}
+
+IOSTREAM* open_memory_stream(ChunkedBytes&& bytes, std::size_t offset) {
+  auto* source = new (std::nothrow) ChunkSource{std::move(bytes), 0, 0};
+  if (source == nullptr) return nullptr;
+  // The bytes before `offset` are not for the engine.
+  while (source->chunk < source->bytes.chunk_count() && offset >= source->bytes.chunk_size(source->chunk)) {
+    offset -= source->bytes.chunk_size(source->chunk);
+    source->bytes.release(source->chunk++);
+  }
+  source->offset = offset;
+  IOSTREAM* stream = Snew(source, SIO_INPUT | SIO_FBUF | SIO_RECORDPOS, &chunk_functions);
   if (stream == nullptr) delete source;
   return stream;
 }

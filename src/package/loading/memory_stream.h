@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "package/format/chunked_bytes.h"
+
 namespace prolog {
 
 // A binary input stream that reads `bytes` from `offset` on and owns them:
@@ -17,6 +19,10 @@ namespace prolog {
 // it. Null when the engine cannot make a stream; `bytes` are then released.
 // Thread-safety: the stream is used as any engine stream is.
 IOSTREAM* open_memory_stream(std::string&& bytes, std::size_t offset);
+
+// The same for bytes in chunks, each chunk given back to the allocator as
+// soon as the engine has read it (see ChunkedBytes).
+IOSTREAM* open_memory_stream(ChunkedBytes&& bytes, std::size_t offset);
 
 // Whether `stream` is one that open_memory_stream made; if so, its bytes
 // from where it stands are moved to `bytes`, and it stands at its end.

@@ -77,7 +77,8 @@ bool engine_latin1_name(const std::string& module, std::string& name) {
 // they are checked and placed in the module. False, with nothing loaded,
 // when they are damaged; an intact program that cannot be loaded here is
 // refused with prolog::exception.
-bool load_compiled_contents(const std::string& module, std::string&& contents, const std::string& origin,
+template <typename Contents>
+bool load_compiled_contents(const std::string& module, Contents&& contents, const std::string& origin,
                             const char* what, ChecksumRule rule) {
   std::string name;
   if (!engine_latin1_name(module, name)) {
@@ -131,10 +132,10 @@ bool consult_package(const std::string& module, const std::string& file) {
   // Loads of earlier versions wrote scratch files; those of killed loads
   // are swept once per directory.
   remove_stale_scratch_files(scratch_directory());
-  std::string contents;
+  ChunkedBytes contents;
   std::string failure;
   const std::uint64_t limit = contents_limit();
-  if (!format_step_succeeds([&] { read_package(system_file_name(package), contents, limit); },
+  if (!format_step_succeeds([&] { unpack_package(system_file_name(package), contents, limit); },
                             failure)) {
     report_false("consult", "the package", package, read_failure_reason(failure, limit));
     return false;
