@@ -40,23 +40,32 @@ void allocate_stop_signal() {
 // the recovery's first call, and so on outwards. A request for a call
 // around the one running now stays pending too, until that call has ended:
 // its exception stops the calls inside it one after the other.
+//
+// From here on the thread itself raises the signal again where it has to
+// (once its stops are no longer held off, when a nested call ends), so a
+// request the handler has seen needs no more wake-ups from other threads.
 void handle_stop_signal(int signal) {
+  ThreadCalls& calls = *thread_calls();
   if (t_stops_held_off > 0) {
     t_held_off_signal = signal;
+    std::lock_guard<std::mutex> lock(calls.mutex_);
+    calls.seen_ = true;
     return;
   }
-  ThreadCalls& calls = *thread_calls();
   StopReason reason;
   {
     std::lock_guard<std::mutex> lock(calls.mutex_);
     if (calls.running_ == 0 || calls.requested_ == 0) return;  // a late request
+    calls.seen_ = true;
     reason = calls.reason_;
     if (reason == StopReason::interrupt) {
       PL_thread_raise(calls.engine_thread_, signal);
     } else if (calls.requested_ == calls.running_) {
       calls.requested_ = 0;
+    } else if (calls.stopped_inner_ == calls.running_) {
+      return;  // a signal raised twice: this nested call has its exception
     } else {
-      calls.reached_inner_ = true;
+      calls.stopped_inner_ = calls.running_;
     }
   }
   term_t error = PL_new_term_ref();
@@ -66,17 +75,26 @@ void handle_stop_signal(int signal) {
   }
 }
 
-bool ThreadCalls::request_stop(StopReason reason) {
+std::uint64_t ThreadCalls::request_stop(StopReason reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   const CallWatch* outermost = innermost_.load(std::memory_order_acquire);
-  if (!outermost) return false;
+  if (!outermost) return 0;
   while (outermost->outer_watch_) outermost = outermost->outer_watch_;
   return request_stop_locked(outermost->generation_, reason);
 }
 
-bool ThreadCalls::request_stop(std::uint64_t generation, StopReason reason) {
+std::uint64_t ThreadCalls::request_stop(std::uint64_t generation, StopReason reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   return request_stop_locked(generation, reason);
+}
+
+bool ThreadCalls::wake_again(std::uint64_t request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (requested_ == 0 || request_number_ != request || seen_ || !running_locked(requested_)) {
+    return false;
+  }
+  PL_thread_raise(engine_thread_, g_stop_signal.load());
+  return true;
 }
 
 bool ThreadCalls::running_locked(std::uint64_t generation) const {
@@ -87,26 +105,29 @@ bool ThreadCalls::running_locked(std::uint64_t generation) const {
   return false;
 }
 
-bool ThreadCalls::request_stop_locked(std::uint64_t generation, StopReason reason) {
+std::uint64_t ThreadCalls::request_stop_locked(std::uint64_t generation, StopReason reason) {
   const int signal = g_stop_signal.load();
-  if (generation == 0 || signal <= 0 || !running_locked(generation)) return false;
+  if (generation == 0 || signal <= 0 || !running_locked(generation)) return 0;
   // Generations grow inwards: a request pending for this call or one
-  // around it already stops this one. (The engine may take a while to
-  // handle it: a wait for a mutex looks every 250 ms.) A time limit that
-  // has stopped a nested call once and is pending for the call around it
-  // becomes an interrupt when asked again, should the nested call go on.
+  // around it already stops this one; its signal is raised again while the
+  // handler has not seen it, in case the engine missed it. A time limit
+  // that has stopped a nested call once and is pending for the call around
+  // it becomes an interrupt when asked again, should the nested call go on.
   if (requested_ != 0 && requested_ <= generation) {
-    if (reason == StopReason::interrupt && reached_inner_ && reason_ != reason) {
+    if (reason == StopReason::interrupt && stopped_inner_ != 0 && reason_ != reason) {
       reason_ = reason;
-      PL_thread_raise(engine_thread_, signal);
+      seen_ = false;
     }
-    return true;
+    if (seen_) return request_number_;
+  } else {
+    requested_ = generation;
+    reason_ = reason;
+    stopped_inner_ = 0;
+    seen_ = false;
+    ++request_number_;
   }
-  requested_ = generation;
-  reason_ = reason;
-  reached_inner_ = false;
   // The call is running, so its thread's engine is there to take it.
-  return PL_thread_raise(engine_thread_, signal) != 0;
+  return PL_thread_raise(engine_thread_, signal) ? request_number_ : 0;
 }
 
 namespace detail {

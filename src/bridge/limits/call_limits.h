@@ -16,6 +16,13 @@
 // A request names the call it is for; one that arrives after that call
 // has ended (the signal is handled at the thread's next call) is ignored.
 //
+// The engine may miss a signal sent from another thread: its thread can
+// take the wake-up just before it starts a wait (a sleep, a read), and the
+// engine's own bookkeeping of pending signals, written by the thread
+// without atomics, can drop the mark of a signal raised meanwhile. So a
+// request stays with the limit timer, which raises the signal again every
+// kWakeAgain until the thread's handler has seen it or the call has ended.
+//
 // Calls nest: a host's foreign predicate, called by a goal, may itself run
 // goals through the library. A request for an outer call stops the call
 // running inside it as well, and then the outer call at its next safe
@@ -44,11 +51,17 @@ class CallWatch;
 class ThreadCalls {
  public:
   // Asks the outermost call running now, if any, to stop, with every call
-  // inside it. True when one was running.
-  bool request_stop(StopReason reason);
+  // inside it. Returns the number of the request now pending (a new one,
+  // or one made before that also stops that call), 0 when no call was
+  // running.
+  std::uint64_t request_stop(StopReason reason);
   // Asks the call `generation` to stop, if it is still running, with every
-  // call inside it.
-  bool request_stop(std::uint64_t generation, StopReason reason);
+  // call inside it; returns as the other form does.
+  std::uint64_t request_stop(std::uint64_t generation, StopReason reason);
+  // Raises the stop signal again while request number `request` is
+  // pending, its call runs and the thread's handler has not seen it; false
+  // once that is over.
+  bool wake_again(std::uint64_t request);
 
  private:
   friend class CallWatch;
@@ -57,7 +70,7 @@ class ThreadCalls {
   friend StopReason stop_of_calls();
   friend bool calls_can_stop();
 
-  bool request_stop_locked(std::uint64_t generation, StopReason reason);
+  std::uint64_t request_stop_locked(std::uint64_t generation, StopReason reason);
   // Whether the call `generation` is running, itself or around the
   // innermost one. Called with mutex_ held.
   bool running_locked(std::uint64_t generation) const;
@@ -76,10 +89,14 @@ class ThreadCalls {
   std::uint64_t last_generation_ = 0;
   // The call asked to stop (it and every call inside it), 0 for none.
   std::uint64_t requested_ = 0;
+  // The number of the request made last, counted up by every new one.
+  std::uint64_t request_number_ = 0;
+  // The thread's handler has run since the request was made.
+  bool seen_ = false;
   StopReason reason_ = StopReason::none;
-  // The pending time limit has been raised in a call nested in the one it
-  // is for.
-  bool reached_inner_ = false;
+  // The nested call the pending time limit has last been raised in, 0 for
+  // none: a signal raised twice raises it there once.
+  std::uint64_t stopped_inner_ = 0;
   std::atomic<int> engine_thread_{-1};  // the engine's id of the thread while a call runs
 };
 

@@ -1,6 +1,9 @@
 #include <prolog/interrupt_handle.h>
 
+#include <exception>
+
 #include "bridge/limits/call_limits.h"
+#include "bridge/limits/limit_timer.h"
 
 namespace prolog {
 
@@ -19,7 +22,14 @@ CInterruptHandle::CInterruptHandle(const CInterruptHandle& other) = default;
 CInterruptHandle& CInterruptHandle::operator=(const CInterruptHandle& other) = default;
 
 bool CInterruptHandle::interrupt() const {
-  return impl_->calls->request_stop(StopReason::interrupt);
+  const std::uint64_t request = impl_->calls->request_stop(StopReason::interrupt);
+  if (request == 0) return false;
+  try {
+    limit_timer().wake_until_taken(impl_->calls, request);
+  } catch (const std::exception&) {
+    // No thread or memory for the timer: the request stands, raised once.
+  }
+  return true;
 }
 
 }  // namespace prolog

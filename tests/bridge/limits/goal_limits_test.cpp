@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 
 #include <SWI-Prolog.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "support/child_process.h"
@@ -40,6 +44,31 @@ std::string outcome(const std::function<bool()>& call) {
   }
 }
 
+// A pipe whose write end stays open and silent: a read of it waits.
+class SilentPipe {
+ public:
+  SilentPipe() {
+    if (::pipe(ends_) != 0) ends_[0] = ends_[1] = -1;
+  }
+  ~SilentPipe() {
+    for (int end : ends_) {
+      if (end >= 0) ::close(end);
+    }
+  }
+  SilentPipe(const SilentPipe&) = delete;
+  SilentPipe& operator=(const SilentPipe&) = delete;
+
+  // A goal that opens the read end as a Prolog stream and reads a term.
+  // (Opening reads nothing, so that the wait is the read's.)
+  std::string read_goal() const {
+    return "open('/proc/self/fd/" + std::to_string(ends_[0]) +
+           "', read, S, [bom(false)]), call_cleanup(read_term(S, _, []), close(S))";
+  }
+
+ private:
+  int ends_[2];
+};
+
 class GoalLimitsTest : public InterpreterTest {
  protected:
   void SetUp() override {
@@ -60,11 +89,14 @@ class GoalLimitsTest : public InterpreterTest {
 TEST_F(GoalLimitsTest, TheLimitStopsEveryKindOfRunawayGoal) {
   prolog.set_time_limit(milliseconds(150));
   EXPECT_EQ(prolog.time_limit(), milliseconds(150));
-  const std::pair<const char*, const char*> cases[] = {
+  const SilentPipe pipe;
+  const std::pair<std::string, const char*> cases[] = {
       {"spin", "Time limit exceeded"},
       {"(repeat, fail)", "Time limit exceeded"},
       {"(between(1, inf, _), fail)", "Time limit exceeded"},
       {"sleep(60)", "Time limit exceeded"},
+      {pipe.read_goal(), "Time limit exceeded"},
+      {"thread_get_message(never_sent)", "Time limit exceeded"},
       {"(length(L, N), N < 0)", "Time limit exceeded"},
       // Catching the limit's exception does not keep the goal running.
       {"stubborn", "Execution Aborted"},
@@ -148,9 +180,12 @@ TEST_F(GoalLimitsTest, AnotherThreadInterruptsARunningCall) {
   // that the step is the one call there is to interrupt.
   prolog::CGoalQuery query("later(X)", module);
   auto it = query.begin();
+  const SilentPipe pipe;
   const std::function<bool()> calls[] = {
       [&] { return holds("spin"); },
       [&] { return holds("sleep(60)"); },
+      [&] { return holds(pipe.read_goal()); },
+      [&] { return holds("thread_get_message(never_sent)"); },
       [&] { return holds("stubborn"); },
       [&] {
         ++it;
@@ -162,6 +197,73 @@ TEST_F(GoalLimitsTest, AnotherThreadInterruptsARunningCall) {
     EXPECT_THAT(outcome(call), HasSubstr("Execution Aborted"));
     watchdog.join();
   }
+  expect_usable();
+}
+
+// A host's foreign predicate that waits as the engine's sleep/1 does
+// (nanosleep, the engine's signals handled whenever a signal ends it
+// early), but only once the stop request's wake-up has come and gone: until
+// then it runs on without a safe point (a sleep that resumes after a
+// signal), as the engine may between its last check and a wait on a loaded
+// machine. It records whether it ran and whether its wait was ended by the
+// stop or ran out.
+std::atomic<bool> g_entered{false};
+std::atomic<bool> g_request_made{false};
+std::atomic<bool> g_wait_stopped{false};
+
+foreign_t wait_after_the_wake_up() {
+  g_entered = true;
+  while (!g_request_made) std::this_thread::sleep_for(milliseconds(1));
+  std::this_thread::sleep_for(milliseconds(50));
+  timespec left{3, 0};
+  // Ended early by a signal (its errno is EINTR, unless a signal handler
+  // changed it, as under the sanitizers).
+  while (nanosleep(&left, &left) == -1) {
+    if (PL_handle_signals() < 0) {
+      g_wait_stopped = true;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// The engine took the one wake-up a request sent before the wait began, so
+// the wait ran its whole course (sleep(60) once did, on a loaded machine).
+TEST_F(GoalLimitsTest, AStopWhoseWakeUpCameBeforeTheWaitStillEndsIt) {
+  ASSERT_TRUE(PL_register_foreign_in_module(
+      module.c_str(), "wait_after_the_wake_up", 0,
+      reinterpret_cast<pl_function_t>(wait_after_the_wake_up), 0));
+  prolog::CInterruptHandle handle;
+  const struct {
+    milliseconds limit;  // zero: stopped by the handle
+    const char* message;
+  } cases[] = {{milliseconds(0), "Execution Aborted"}, {milliseconds(100), "Time limit exceeded"}};
+  for (const auto& c : cases) {
+    // A limit that passes before the predicate is called stops the call at
+    // that call: the round is run again.
+    for (int round = 0; round < 5; ++round) {
+      g_entered = false;
+      g_request_made = false;
+      g_wait_stopped = false;
+      std::thread requester([&] {
+        if (c.limit.count() == 0) {
+          while (!g_entered) std::this_thread::sleep_for(milliseconds(1));
+          while (!handle.interrupt()) std::this_thread::sleep_for(milliseconds(1));
+        } else {
+          std::this_thread::sleep_for(c.limit + milliseconds(100));
+        }
+        g_request_made = true;
+      });
+      prolog.set_time_limit(c.limit);
+      EXPECT_THAT(outcome([&] { return prolog.query(module, "wait_after_the_wake_up", {}); }),
+                  HasSubstr(c.message));
+      requester.join();
+      if (g_entered) break;
+    }
+    EXPECT_TRUE(g_entered) << c.message << ": the stop came before the wait every time";
+    EXPECT_TRUE(g_wait_stopped) << c.message << ": the wait ran its whole course";
+  }
+  prolog.set_time_limit(milliseconds(0));
   expect_usable();
 }
 
