@@ -20,15 +20,37 @@ class HandleCacheTest : public InterpreterTest {
  protected:
   void SetUp() override {
     InterpreterTest::SetUp();
-    load("engine_atoms(N) :- garbage_collect_atoms, statistics(atoms, N).\n"
-         "atoms_below(Limit) :- engine_atoms(N), atom_number(Limit, L), N < L.\n"
-         "accept(_, _, _).\n");
+    load("accept(_, _, _).\n"
+         // Atoms named as run_short_lived_threads names its texts.
+         "thread_text_atoms(N) :- aggregate_all(count, (current_atom(A), thread_text(A)), N).\n"
+         "thread_text(A) :- atom_codes(A, [C, 0'_, D|Ds]), memberchk(C, [0'x, 0'y, 0'z]),\n"
+         "    forall(member(X, [D|Ds]), code_type(X, digit)).\n");
+  }
+
+  long count_of(const std::string& goal) {
+    prolog::CGoalQuery query(goal, module);
+    EXPECT_TRUE(query.once()) << goal;
+    return std::stol(query["N"]);
+  }
+
+  // Collects atom garbage until a collection has run whole since this call
+  // began. One asked for while another (the engine's own) is at work
+  // returns at once, and the one at work may have begun before the atoms
+  // to collect were given up; collections take turns, so the second to end
+  // after this call began also began after it.
+  void collect_atoms() {
+    const long first = count_of("statistics(agc, N)");
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (count_of("statistics(agc, N)") < first + 2 &&
+           std::chrono::steady_clock::now() < give_up) {
+      ASSERT_TRUE(holds("garbage_collect_atoms"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   long engine_atoms() {
-    prolog::CQuery query("engine_atoms(N)", module);
-    auto it = query.begin();
-    return std::stol((*it)[0]);
+    collect_atoms();
+    return count_of("statistics(atoms, N)");
   }
 
   // Threads `first` to `first` + `count` - 1, 16 at a time, each attaching
@@ -54,16 +76,6 @@ class HandleCacheTest : public InterpreterTest {
     }
   }
 
-  // The engine's atom count after atom garbage collection stays below
-  // `limit`. A collection asked for while the engine's own collector is at
-  // work may return before freeing anything, so it is asked for again.
-  bool atoms_below(long limit) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      if (prolog.query(module, "atoms_below", {std::to_string(limit)})) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
 };
 
 TEST_F(HandleCacheTest, APredicateDefinedAfterTheFirstCallIsFound) {
@@ -135,7 +147,7 @@ TEST_F(HandleCacheTest, OneThreadsCacheStaysBoundedOverDistinctTexts) {
     ASSERT_TRUE(prolog.query(module, "accept", {"a_" + n, "b_" + n, "c_" + n}));
   }
   EXPECT_LE(prolog::cached_atom_count(), 4096u);
-  EXPECT_TRUE(atoms_below(before + 10000)) << "atoms before: " << before;
+  EXPECT_LT(engine_atoms(), before + 10000);
 }
 
 TEST_F(HandleCacheTest, ACacheGrowsToTheTextsAThreadRepeatsAndStaysBounded) {
@@ -166,7 +178,6 @@ TEST_F(HandleCacheTest, ACacheGrowsToTheTextsAThreadRepeatsAndStaysBounded) {
 }
 
 TEST_F(HandleCacheTest, ThreadsThatEndGiveBackWhatTheyCached) {
-  const long atoms_before = engine_atoms();
   std::atomic<std::size_t> largest_cache{0};
   run_short_lived_threads(0, 10000, [&] {
     const std::size_t bytes = prolog::cached_handle_bytes();
@@ -176,8 +187,9 @@ TEST_F(HandleCacheTest, ThreadsThatEndGiveBackWhatTheyCached) {
   });
   // Three texts and one predicate take a few hundred bytes of tables.
   EXPECT_LE(largest_cache.load(), 4096u);
-  // 30000 atoms if ended threads kept what they cached.
-  EXPECT_TRUE(atoms_below(atoms_before + 5000)) << "atoms before: " << atoms_before;
+  // Each thread cached its three texts; none of the 30000 atoms is left.
+  collect_atoms();
+  EXPECT_EQ(count_of("thread_text_atoms(N)"), 0);
 }
 
 TEST_F(HandleCacheTest, ShortLivedThreadsKeepResidentMemoryBounded) {
