@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -144,7 +145,9 @@ TEST_F(LoadStopsTest, AnInterruptStopsTheLoadAndSaysSo) {
 }
 
 // Directives and initialization goals of the program run under the limit
-// too: one that would run for ever is stopped, and so is the load.
+// too: one that would run for ever is stopped, and so is the load, however
+// the program is loaded (the host's package or compiled file, or a
+// program's own consult of the compiled file).
 TEST_F(LoadStopsTest, ADirectiveOrInitializationGoalThatRunsOnIsStopped) {
   const std::string flag = directory.file("spin");
   const std::string spin = "(exists_file('" + flag + "') -> repeat, fail ; true)";
@@ -153,19 +156,27 @@ TEST_F(LoadStopsTest, ADirectiveOrInitializationGoalThatRunsOnIsStopped) {
       ":- initialization(" + spin + ").\nafter(initialization).\n",
       "before.\n:- " + spin + ".\n:- assertz(ran(later_directive)).\n",
   };
+  const std::string compiled = directory.file("big.p.iq");
+  const std::function<bool()> loads[] = {
+      [&] { return prolog.consult(module, directory.file("big.p.biq")); },
+      [&] { return prolog.consult(module, compiled); },
+      [&] { return prolog.query(module, "consult", {compiled}); },
+  };
   for (const std::string& program : programs) {
-    const std::string package = compile(program);
-    prolog_test::write_file(flag, "");
-    prolog.set_time_limit(milliseconds(200));
-    std::string printed;
-    EXPECT_THAT(outcome_printing([&] { return prolog.consult(module, package); }, printed),
-                HasSubstr("Time limit exceeded"))
-        << program;
-    EXPECT_EQ(printed, "") << program;
-    EXPECT_FALSE(holds("catch(ran(_), _, fail)")) << "a directive after the stop ran: " << program;
-    prolog.set_time_limit(milliseconds(0));
-    boost::filesystem::remove(flag);
-    EXPECT_TRUE(prolog.consult(module, package)) << program;
+    compile(program);
+    for (std::size_t way = 0; way < sizeof loads / sizeof loads[0]; ++way) {
+      prolog_test::write_file(flag, "");
+      prolog.set_time_limit(milliseconds(200));
+      std::string printed;
+      EXPECT_THAT(outcome_printing(loads[way], printed), HasSubstr("Time limit exceeded")) << way << ": " << program;
+      EXPECT_EQ(printed, "") << way << ": " << program;
+      EXPECT_FALSE(holds("catch(ran(_), _, fail)")) << "a directive after the stop ran: " << way << ": " << program;
+      prolog.set_time_limit(milliseconds(0));
+      boost::filesystem::remove(flag);
+      EXPECT_TRUE(loads[way]()) << way << ": " << program;
+      EXPECT_TRUE(holds("catch(ran(_), _, fail)") || program.find("later_directive") == std::string::npos);
+      EXPECT_TRUE(holds("retractall(ran(_))"));
+    }
   }
 }
 
