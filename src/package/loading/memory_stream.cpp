@@ -108,22 +108,4 @@ IOSTREAM* open_memory_stream(ChunkedBytes&& bytes, std::size_t offset) {
   return stream;
 }
 
-bool take_memory_stream_bytes(IOSTREAM* stream, std::string& bytes) {
-  if (stream == nullptr || stream->functions != &memory_functions) return false;
-  auto& source = *static_cast<MemorySource*>(stream->handle);
-  // What the stream has buffered but not handed out yet comes first.
-  const std::size_t buffered = static_cast<std::size_t>(stream->limitp - stream->bufp);
-  if (buffered == 0) {
-    bytes = std::move(source.bytes);
-    bytes.erase(0, source.next);
-  } else {
-    bytes.assign(stream->bufp, buffered);
-    bytes.append(source.bytes, source.next, std::string::npos);
-  }
-  stream->bufp = stream->limitp;
-  source.bytes = std::string();
-  source.next = source.released = 0;
-  return true;
-}
-
 }  // namespace prolog

@@ -24,10 +24,6 @@ IOSTREAM* open_memory_stream(std::string&& bytes, std::size_t offset);
 // soon as the engine has read it (see ChunkedBytes).
 IOSTREAM* open_memory_stream(ChunkedBytes&& bytes, std::size_t offset);
 
-// Whether `stream` is one that open_memory_stream made; if so, its bytes
-// from where it stands are moved to `bytes`, and it stands at its end.
-bool take_memory_stream_bytes(IOSTREAM* stream, std::string& bytes);
-
 }  // namespace prolog
 
 #endif  // PROLOG_SRC_PACKAGE_LOADING_MEMORY_STREAM_H
