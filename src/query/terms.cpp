@@ -28,6 +28,15 @@ const OwnedTerms& block_of(const PlTermv& terms) {
 
 using TermsBlocks = ThreadBlocks<sizeof(OwnedTerms)>;
 
+// Why a read of terms made with `engine` is refused on the calling thread.
+[[noreturn]] __attribute__((noinline, cold)) void refuse_read(const EngineIdentity& engine) {
+  require_attached_engine();
+  if (engine == current_engine_identity()) detail::refuse_without_engine();
+  throw exception_access::with_message(
+      "the terms belong to another Prolog engine: they are read only on the thread and the "
+      "engine they were made with");
+}
+
 }  // namespace
 
 CTerms::CTerms(int count) {
@@ -61,15 +70,19 @@ int CTerms::arity() const { return static_cast<int>(terms_->size); }
 
 term_t CTerms::at(int index) const {
   // The terms are gone with the runtime, and another engine's references
-  // name its own terms, or none.
-  require_attached_engine();
-  if (block_of(*terms_).engine != current_engine_identity()) {
-    throw exception_access::with_message(
-        "the terms belong to another Prolog engine: they are read only on the thread and the "
-        "engine they were made with");
+  // name its own terms, or none. The thread and its engine are those the
+  // terms were made with, which had an engine then: the library has not
+  // ended it since, so it is still there (asking again would cost a
+  // thread-local read and a branch more on every read).
+  const OwnedTerms& block = block_of(*terms_);
+  if (detail::g_engines_gone.load(std::memory_order_acquire) ||
+      block.engine != current_engine_identity()) {
+    refuse_read(block.engine);
   }
-  if (index < 0 || index >= arity()) raise_termv_domain_error(arity(), index);
-  return terms_->a0 + static_cast<term_t>(index);
+  if (static_cast<unsigned>(index) >= block.terms.size) {
+    raise_termv_domain_error(static_cast<int>(block.terms.size), index);
+  }
+  return block.terms.a0 + static_cast<term_t>(index);
 }
 
 std::string CTerms::operator[](int index) const { return term_text(at(index)); }
