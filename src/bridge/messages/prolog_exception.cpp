@@ -1,5 +1,7 @@
 #include "bridge/messages/prolog_exception.h"
 
+#include <type_traits>
+
 #include "bridge/limits/call_limits.h"
 #include "bridge/messages/exception_term.h"
 #include "bridge/messages/message_text.h"
@@ -39,7 +41,10 @@ void RaisedException::emplace(exception error) {
 
 const exception* RaisedException::operator->() const { return &*pending_exception(); }
 
-exception RaisedException::take() const {
+static_assert(std::is_nothrow_move_constructible<exception>::value,
+              "take() moves the exception out without a chance to throw");
+
+exception RaisedException::take() const noexcept {
   std::optional<exception>& pending = pending_exception();
   exception taken = std::move(*pending);
   pending.reset();

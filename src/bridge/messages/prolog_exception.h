@@ -43,8 +43,10 @@ class RaisedException {
   // The exception emplaced, moved out of the thread's slot, for the caller
   // to throw from its own frame: `throw raised.take();`. The frames between
   // that caller and the one that catches it are all the unwinder walks.
+  // It cannot throw, so that the thrower's frame has nothing to clean up
+  // and the unwinder passes it without consulting its handler tables.
   // REQUIRES: one was emplaced.
-  exception take() const;
+  exception take() const noexcept;
 
  private:
   bool raised_ = false;
