@@ -1,7 +1,7 @@
 #include "query/call_route.h"
 
-#include <functional>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "bridge/errors/engine_errors.h"
 #include "bridge/handles/handle_cache.h"
@@ -10,21 +10,69 @@ namespace prolog {
 namespace {
 
 // Answers for defined predicates, by module and functor (neither is ever
-// freed by the engine). Bounded: emptied when full.
-struct RouteKey {
-  module_t module;
-  functor_t functor;
-  bool operator==(const RouteKey& other) const {
-    return module == other.module && functor == other.functor;
-  }
+// freed by the engine), in a table of the thread's own: one slot a key,
+// picked by the key's hash, and a new answer takes the slot of the one
+// there. The table starts small and doubles, up to its bound, each time
+// half its size in answers were written into it since it last did.
+struct Route {
+  module_t module = nullptr;  // null: free
+  functor_t functor = 0;
+  bool direct = false;
 };
-struct RouteKeyHash {
-  std::size_t operator()(const RouteKey& key) const {
-    return std::hash<const void*>()(key.module) * 31 + std::hash<functor_t>()(key.functor);
+constexpr std::size_t kFirstRouteSlots = 16;
+constexpr std::size_t kMaxRouteSlots = 4096;
+
+std::size_t route_hash(module_t module, functor_t functor) {
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+  const std::uint64_t key = reinterpret_cast<std::uintptr_t>(module) ^ (functor * kOdd);
+  // The high bits of the product depend on every bit of the key.
+  return static_cast<std::size_t>((key * kOdd) >> 40);
+}
+
+class Routes {
+ public:
+  const Route* find(module_t module, functor_t functor) const {
+    if (slots_.empty()) return nullptr;
+    const Route& slot = slots_[route_hash(module, functor) & (slots_.size() - 1)];
+    return slot.module == module && slot.functor == functor ? &slot : nullptr;
   }
+
+  void add(module_t module, functor_t functor, bool direct) {
+    if (slots_.empty() || (++writes_ >= slots_.size() / 2 && slots_.size() < kMaxRouteSlots)) {
+      grow();
+    }
+    slots_[route_hash(module, functor) & (slots_.size() - 1)] = Route{module, functor, direct};
+  }
+
+ private:
+  void grow() {
+    std::vector<Route> larger(slots_.empty() ? kFirstRouteSlots : slots_.size() * 2);
+    for (const Route& route : slots_) {
+      if (route.module) larger[route_hash(route.module, route.functor) & (larger.size() - 1)] = route;
+    }
+    slots_.swap(larger);
+    writes_ = 0;
+  }
+
+  std::vector<Route> slots_;
+  std::size_t writes_ = 0;  // since the table last doubled
 };
-constexpr std::size_t kRouteCacheSize = 4096;
-thread_local std::unordered_map<RouteKey, bool, RouteKeyHash> t_routes;
+
+// Plain thread-local data (initial-exec), reached without a call into the
+// dynamic loader; the owner, which frees the table when the thread ends,
+// is touched only when the table is made.
+__thread Routes* t_routes __attribute__((tls_model("initial-exec"))) = nullptr;
+
+Routes& thread_routes() {
+  if (t_routes) return *t_routes;
+  struct Owner {
+    ~Owner() { t_routes = nullptr; }
+    Routes routes;
+  };
+  thread_local Owner owner;
+  t_routes = &owner.routes;
+  return owner.routes;
+}
 
 // '$get_predicate_attribute'(Module:Head, Attribute, 1): the engine's own
 // test, which neither autoloads nor creates anything.
@@ -45,9 +93,8 @@ bool has_attribute(term_t qualified_head, const char* attribute) {
 }  // namespace
 
 bool opens_directly(module_t module, functor_t functor) {
-  const RouteKey key{module, functor};
-  const auto known = t_routes.find(key);
-  if (known != t_routes.end()) return known->second;
+  Routes& routes = thread_routes();
+  if (const Route* known = routes.find(module, functor)) return known->direct;
   static const functor_t qualifier = PL_new_functor(PL_new_atom(":"), 2);
   term_t qualified = new_term_refs(3);
   const term_t module_name = qualified + 1, head = qualified + 2;
@@ -58,10 +105,7 @@ bool opens_directly(module_t module, functor_t functor) {
   const bool defined = has_attribute(qualified, "defined");
   const bool direct = !defined || !has_attribute(qualified, "foreign");
   PL_reset_term_refs(qualified);
-  if (defined) {
-    if (t_routes.size() >= kRouteCacheSize) t_routes.clear();
-    t_routes.emplace(key, direct);
-  }
+  if (defined) routes.add(module, functor, direct);
   return direct;
 }
 
