@@ -187,10 +187,15 @@ CQuery::Impl::~Impl() {
   // host's mistake) nothing is left to release in it, and the queries
   // opened inside this one are forgotten with it.
   const bool engine = attached_engine() && current_engine_identity() == engine_;
-  if (engine) abandon_inner_queries();
   // A query the host destroys while its thread ends may outlive the list.
-  if (std::vector<Impl*>* live = t_live) {
-    live->erase(std::find(live->begin(), live->end(), this), live->end());
+  std::vector<Impl*>* live = t_live;
+  if (live && !live->empty() && live->back() == this) {
+    // The innermost query, as a query made and dropped in a loop is: none
+    // to abandon.
+    live->pop_back();
+  } else {
+    if (engine) abandon_inner_queries();
+    if (live) live->erase(std::find(live->begin(), live->end(), this), live->end());
   }
   if (engine && qid_) close();
   if (engine && run_frame_) PL_discard_foreign_frame(run_frame_);
