@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "bridge/calls/first_solution.h"
 #include "bridge/encoding/text_encoding.h"
@@ -23,24 +22,6 @@ bool wrapper_argument(term_t wrapped, term_t argument) {
   size_t arity;
   return PL_get_name_arity(wrapped, &name, &arity) && arity == 1 &&
          std::string(PL_atom_chars(name)) == kWrapperName && PL_get_arg(1, wrapped, argument);
-}
-
-// Whether the reader may find the end of a clause inside `text`: a "." that
-// ends the text or stands before anything but a character that continues a
-// token (letters, digits, "_", symbol characters, brackets and
-// punctuation). Anything else, layout and "%" included, counts as a
-// possible end.
-bool may_hold_full_stop(const std::string& text) {
-  static const char kContinues[] = "_#$&*+-./:<=>?@^~\\()[]{},|!;";
-  for (std::size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
-    if (dot + 1 == text.size()) return true;
-    const unsigned char next = static_cast<unsigned char>(text[dot + 1]);
-    const bool continues = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') ||
-                           (next >= '0' && next <= '9') ||
-                           (next != 0 && std::strchr(kContinues, next) != nullptr);
-    if (!continues) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -64,21 +45,34 @@ namespace {
 enum CharacterRole : unsigned char { kOrdinary, kDot, kRefused, kStar, kOpening, kClosing };
 
 struct CharacterRoles {
-  constexpr CharacterRoles() : roles() {
+  constexpr CharacterRoles() : roles(), continues_token() {
     roles[static_cast<unsigned char>('.')] = kDot;
     for (const char c : {'\'', '"', '`', '%'}) roles[static_cast<unsigned char>(c)] = kRefused;
     roles[static_cast<unsigned char>('*')] = kStar;
     for (const char c : {'(', '[', '{'}) roles[static_cast<unsigned char>(c)] = kOpening;
     for (const char c : {')', ']', '}'}) roles[static_cast<unsigned char>(c)] = kClosing;
+    for (int c = 'a'; c <= 'z'; ++c) continues_token[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) continues_token[c] = true;
+    for (int c = '0'; c <= '9'; ++c) continues_token[c] = true;
+    for (const char c : kContinuingSymbols) {
+      if (c != 0) continues_token[static_cast<unsigned char>(c)] = true;
+    }
   }
+  // The letters, digits, "_", symbol characters, brackets and punctuation
+  // that continue a token after a ".".
+  static constexpr char kContinuingSymbols[] = "_#$&*+-./:<=>?@^~\\()[]{},|!;";
   CharacterRole roles[256];
+  bool continues_token[256];
 };
 
 constexpr CharacterRoles kCharacterRoles;
 
-}  // namespace
-
-bool plainly_bracketed(const std::string& text) {
+// plainly_bracketed, and for `kNoFullStop` also false when the reader may
+// find the end of a clause inside `text`: a "." that ends the text or stands
+// before anything but a character that continues a token (anything else,
+// layout and "%" included, counts as a possible end).
+template <bool kNoFullStop>
+bool scan_brackets(const std::string& text) {
   long depth = 0;
   const std::size_t length = text.size();
   const char* chars = text.data();
@@ -97,6 +91,7 @@ bool plainly_bracketed(const std::string& text) {
         // alone, but not inside brackets.
         const unsigned char next = i + 1 < length ? static_cast<unsigned char>(chars[i + 1]) : ' ';
         if (next <= ' ' || next == '%') return false;
+        if (kNoFullStop && !kCharacterRoles.continues_token[next]) return false;
         break;
       }
       case kRefused:
@@ -114,6 +109,15 @@ bool plainly_bracketed(const std::string& text) {
   }
   return depth == 0;
 }
+
+// Whether `text` plainly stays inside brackets and holds no possible end
+// of clause: then, read alone, the reader takes all of it up to the end it
+// appends.
+bool plainly_one_term(const std::string& text) { return scan_brackets<true>(text); }
+
+}  // namespace
+
+bool plainly_bracketed(const std::string& text) { return scan_brackets<false>(text); }
 
 bool terms_are_variants(term_t first, term_t second) {
   static const predicate_t variant = PL_predicate("=@=", 2, "system");
@@ -142,7 +146,7 @@ term_t read_single_term_text(const std::string& text) {
   // (A text without a visible ASCII character may be layout only, which
   // reads alone as end_of_file; it takes the long way.)
   const bool visible = std::any_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
-  if (visible && plainly_bracketed(text) && !may_hold_full_stop(text)) return read_term_text(text);
+  if (visible && plainly_one_term(text)) return read_term_text(text);
   const std::string wrapped = std::string("'") + kWrapperName + "'((" + text + "\n))";
   term_t term = new_term_ref();
   term_t argument = new_term_ref();
@@ -240,7 +244,7 @@ term_t read_query_text_with_names(const std::string& text, term_t names) {
   // second reading); an unreadable text gets that check's error.
   const bool visible =
       std::any_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
-  const bool plain = visible && plainly_bracketed(text) && !may_hold_full_stop(text);
+  const bool plain = visible && plainly_one_term(text);
   term_t arguments = new_term_refs(3);  // text, term, names or options
   if (!put_text_string(arguments, text)) raise_resource_error("memory");
   term_t positions = 0;
