@@ -169,6 +169,36 @@ unlock_above(Mutex, Before) :-
     ;   true
     ).
 
+
+                 /*******************************
+                 *       DESTROYED MODULES       *
+                 *******************************/
+
+%   The library keeps the engine's handles of the modules and predicates a
+%   host names. The engine frees a temporary module when it destroys it
+%   (in_temporary_module/3 does when its goal ends), so every destruction
+%   is told to the library, which then looks those names up again; with
+%   signals held off, so that no time limit or interrupt comes between the
+%   two. A runtime without the library's predicates (the compiler program)
+%   keeps no such handles.
+
+:- initialization(guard_destroyed_modules, restore).
+
+guard_destroyed_modules :-
+    wrap_predicate(system:'$destroy_module'(Module), prolog_embed_host, Destroy,
+                   prolog_embed_environment:destroy_module(Module, Destroy)).
+
+destroy_module(_Module, Destroy) :-
+    sig_atomic(( call(Destroy),
+                 tell_module_destroyed
+               )).
+
+tell_module_destroyed :-
+    (   current_predicate(host_module_destroyed/0)
+    ->  host_module_destroyed
+    ;   true
+    ).
+
 %   Compiled files of earlier versions of this environment call these.
 
 user:'$prolog_embed_thread_exit'(Term) :-

@@ -3,6 +3,7 @@
 #include <SWI-Prolog.h>
 
 #include "bridge/encoding/text_conversion.h"
+#include "bridge/handles/destroyed_modules.h"
 #include "bridge/limits/call_limits.h"
 #include "bridge/messages/host_messages.h"
 #include "engine/runtime_status.h"
@@ -46,6 +47,13 @@ foreign_t host_call_time_left(term_t milliseconds) {
   return PL_unify_int64(milliseconds, static_cast<int64_t>(left.count()));
 }
 
+// host_module_destroyed: the engine has just destroyed a module; the
+// handles kept by module name are looked up again.
+foreign_t host_module_destroyed() {
+  count_destroyed_module();
+  return true;
+}
+
 bool register_predicate(const char* name, int arity, pl_function_t function) {
   return PL_register_foreign_in_module(kEnvironmentModule, name, arity, function, 0) != 0;
 }
@@ -64,7 +72,9 @@ bool register_host_predicates() {
                             reinterpret_cast<pl_function_t>(handles_messages)) &&
          register_predicate("host_message", 2, reinterpret_cast<pl_function_t>(host_message)) &&
          register_predicate("host_call_time_left", 1,
-                            reinterpret_cast<pl_function_t>(host_call_time_left));
+                            reinterpret_cast<pl_function_t>(host_call_time_left)) &&
+         register_predicate("host_module_destroyed", 0,
+                            reinterpret_cast<pl_function_t>(host_module_destroyed));
 }
 
 }  // namespace prolog

@@ -24,7 +24,8 @@ void count_engine_holder(int change);
 // shut the runtime down; host_handles_messages/0, true while the host has
 // a message handler, and host_message/2, which hands it a message;
 // host_call_time_left/1, the time left to the deadline of the host's
-// limited calls on the thread. Call it once the runtime has started.
+// limited calls on the thread; host_module_destroyed/0, called once the
+// engine has destroyed a module. Call it once the runtime has started.
 bool register_host_predicates();
 
 }  // namespace prolog

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "bridge/errors/engine_errors.h"
+#include "bridge/handles/destroyed_modules.h"
 #include "bridge/handles/handle_cache.h"
 
 namespace prolog {
 namespace {
 
-// Answers for defined predicates, by module and functor (neither is ever
-// freed by the engine), in a table of the thread's own: one slot a key,
+// Answers for defined predicates, by module and functor (the engine frees
+// neither, but for a module it destroys), in a table of the thread's own: one slot a key,
 // picked by the key's hash, and a new answer takes the slot of the one
 // there. The table starts small and doubles, up to its bound, each time
 // half its size in answers were written into it since it last did.
@@ -44,6 +45,14 @@ class Routes {
     slots_[route_hash(module, functor) & (slots_.size() - 1)] = Route{module, functor, direct};
   }
 
+  // Forgets every answer once the engine has destroyed a module since they
+  // were found: a new module may take the freed one's address.
+  void forget_destroyed_modules() {
+    if (modules_seen_ == destroyed_modules()) return;
+    for (Route& route : slots_) route = Route();
+    modules_seen_ = destroyed_modules();
+  }
+
  private:
   void grow() {
     std::vector<Route> larger(slots_.empty() ? kFirstRouteSlots : slots_.size() * 2);
@@ -56,6 +65,7 @@ class Routes {
 
   std::vector<Route> slots_;
   std::size_t writes_ = 0;  // since the table last doubled
+  std::uint64_t modules_seen_ = destroyed_modules();  // when the answers were found
 };
 
 // Plain thread-local data (initial-exec), reached without a call into the
@@ -94,6 +104,7 @@ bool has_attribute(term_t qualified_head, const char* attribute) {
 
 bool opens_directly(module_t module, functor_t functor) {
   Routes& routes = thread_routes();
+  routes.forget_destroyed_modules();
   if (const Route* known = routes.find(module, functor)) return known->direct;
   static const functor_t qualifier = PL_new_functor(PL_new_atom(":"), 2);
   term_t qualified = new_term_refs(3);

@@ -142,8 +142,12 @@ void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) 
       raise_resource_error("memory");
     }
   }
+  modules_seen_ = destroyed_modules();
   const module_t context = module_handle(*goal_module);
   const functor_t functor = PL_new_functor(name, arity);
+  module_name_ = new_term_ref();
+  if (!PL_put_atom(module_name_, PL_module_name(context))) raise_resource_error("memory");
+  functor_ = functor;
   if (opens_directly(context, functor)) {
     predicate_ = cached_predicate(*goal_module, name, arity);
   } else {
@@ -250,6 +254,7 @@ bool CQuery::Impl::next() {
     abandon_inner_queries();
   }
   if (state_ == State::unopened) {
+    if (modules_seen_ != destroyed_modules()) find_module_again();
     module_hold_.acquire(predicate_.module);
     try {
       open_engine_query();
@@ -276,6 +281,18 @@ bool CQuery::Impl::next() {
   exception error = to_prolog_exception(raised);
   close();
   throw error;
+}
+
+void CQuery::Impl::find_module_again() {
+  modules_seen_ = destroyed_modules();
+  std::string module;
+  if (!get_host_text(module_name_, CVT_ATOM, module)) raise_resource_error("memory");
+  // The goal is opened as before, directly or through call/1.
+  if (called_goal_) {
+    predicate_.module = module_handle(module);
+  } else {
+    predicate_ = cached_predicate(module, PL_functor_name(functor_), PL_functor_arity(functor_));
+  }
 }
 
 void CQuery::Impl::open_engine_query() {

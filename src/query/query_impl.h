@@ -6,6 +6,7 @@
 #include <prolog/query.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bridge/handles/attached_engine.h"
+#include "bridge/handles/destroyed_modules.h"
 #include "bridge/handles/frame_guard.h"
 #include "bridge/handles/module_guard.h"
 #include "bridge/handles/predicate_lookup.h"
@@ -128,6 +130,9 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   // Makes the argument vector for `goal_term` (fresh variables unless
   // `keep` is set), looks the predicate up and joins the thread's queries.
   void open(term_t goal_term, const std::string& module, bool keep);
+  // Looks the module and the predicate up again by name: the engine has
+  // destroyed a module since they were looked up, perhaps this one.
+  void find_module_again();
   // Refuses a step or a cut without an engine or on another thread.
   void require_own_thread() const;
 
@@ -150,6 +155,12 @@ class PROLOG_EMBED_LOCAL CQuery::Impl {
   qid_t qid_ = 0;  // 0 while no engine query is open
   PredicateHandle predicate_{};  // in the module named; made with it if new
   term_t called_goal_ = 0;  // Module:Goal for call/1; 0 when opened directly
+  // What predicate_ was looked up by: the module's name (an atom, which the
+  // term keeps from atom garbage collection) and the functor; and
+  // destroyed_modules() then.
+  term_t module_name_ = 0;
+  functor_t functor_ = 0;
+  std::uint64_t modules_seen_ = 0;
   bool reruns_ = false;  // a goal query: a new run after each has ended
   fid_t run_frame_ = 0;  // a goal query's run: the bound values, the query
   std::vector<std::pair<int, BoundValue>> bound_;  // variable index, value

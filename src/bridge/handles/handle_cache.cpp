@@ -8,6 +8,7 @@
 #include "bridge/encoding/text_encoding.h"
 #include "bridge/errors/engine_errors.h"
 #include "bridge/handles/attached_engine.h"
+#include "bridge/handles/destroyed_modules.h"
 
 namespace prolog {
 namespace {
@@ -224,6 +225,7 @@ class ThreadHandles {
                                                          const char* name,
                                                          std::size_t name_length,
                                                          std::size_t arity) {
+    if (modules_seen_ != destroyed_modules()) forget_modules();
     const PredicateSlot* last = last_predicate_;
     if (last && last->arity == arity && same_text(last->name, name, name_length) &&
         same_text(last->module, module, module_length)) {
@@ -247,6 +249,17 @@ class ThreadHandles {
     predicate_count_ = 0;
   }
 
+  // Drops the modules and predicates: a module the engine destroyed may be
+  // among them.
+  __attribute__((noinline)) void forget_modules() {
+    for (PredicateSlot& slot : predicates_) slot = PredicateSlot();
+    for (ModuleSlot& slot : modules_) slot = ModuleSlot();
+    last_predicate_ = nullptr;
+    previous_predicate_ = nullptr;
+    predicate_count_ = 0;
+    modules_seen_ = destroyed_modules();
+  }
+
   std::size_t atom_count() const { return atom_count_; }
 
   std::size_t bytes() const {
@@ -257,6 +270,7 @@ class ThreadHandles {
 
   // The module named `name`, made when it does not exist.
   module_t module(const char* name, std::size_t length) {
+    if (modules_seen_ != destroyed_modules()) forget_modules();
     const std::size_t hash = text_hash(name, length);
     ModuleSlot& slot = modules_[hash % kModuleSlots];
     if (slot.module && slot.hash == hash && same_text(slot.name, name, length)) return slot.module;
@@ -290,6 +304,8 @@ class ThreadHandles {
   std::size_t atom_count_ = 0;
   std::size_t seen_writes_ = 0;  // since the seen table last doubled
   std::size_t predicate_count_ = 0;
+  // destroyed_modules() when the modules and predicates held were looked up.
+  std::uint64_t modules_seen_ = destroyed_modules();
 };
 
 bool ThreadHandles::seen_before(std::size_t hash) {

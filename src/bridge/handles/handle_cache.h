@@ -14,6 +14,9 @@
 // exists, so caching their handles changes nothing a call does: a module
 // is created by the first look-up that names it, a predicate defined (or
 // abolished and defined again) after the first call is the same handle.
+// A module does stop existing when the engine destroys it (a temporary
+// module, destroyed_modules.h): every thread then drops the modules and
+// predicates it holds and looks them up again.
 
 #ifndef PROLOG_SRC_BRIDGE_HANDLES_HANDLE_CACHE_H
 #define PROLOG_SRC_BRIDGE_HANDLES_HANDLE_CACHE_H

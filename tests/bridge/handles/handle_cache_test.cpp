@@ -126,6 +126,86 @@ TEST_F(HandleCacheTest, AModuleMadeByOneThreadIsSeenByAnother) {
   EXPECT_FALSE(query.empty());
 }
 
+// A temporary module is freed when it ends (in_temporary_module/3, or
+// '$destroy_module'/1); a later call naming it finds a new, empty module of
+// that name, not the freed one.
+class DestroyedModuleTest : public HandleCacheTest {
+ protected:
+  // Calls into `name` the ways the library caches its handles.
+  void call_into(const std::string& name) {
+    ASSERT_TRUE(prolog.assertz(name, "fact", {"old"}));
+    ASSERT_TRUE(prolog.query(name, "fact", {"old"}));
+    prolog::CQuery query("fact(X)", name);
+    ASSERT_FALSE(query.empty());
+  }
+
+  void expect_fresh(const std::string& name) {
+    EXPECT_THROW(prolog.query(name, "fact", {"old"}), prolog::exception);
+    {
+      prolog::CQuery query("fact", 1, name);
+      EXPECT_THROW(query.empty(), prolog::exception);
+    }
+    ASSERT_TRUE(prolog.assertz(name, "fact", {"new"}));
+    EXPECT_FALSE(prolog.query(name, "fact", {"old"}));
+    prolog::CGoalQuery query("fact(X)", name);
+    ASSERT_TRUE(query.once());
+    EXPECT_EQ(query["X"], "new");
+  }
+};
+
+TEST_F(DestroyedModuleTest, ATemporaryModuleTheHostCalledIntoIsLookedUpAfresh) {
+  std::string temporary;
+  {
+    prolog::CGoalQuery query("in_temporary_module(M, true, member(_, [1, 2]))", module);
+    auto solution = query.begin();
+    ASSERT_NE(solution, query.end());
+    temporary = query["M"];
+    call_into(temporary);
+    while (solution != query.end()) ++solution;  // the module ends with the goal
+  }
+  expect_fresh(temporary);
+}
+
+TEST_F(DestroyedModuleTest, AModuleDestroyedByNameIsLookedUpAfresh) {
+  const std::string ended = module + "_ended";
+  ASSERT_TRUE(holds("set_module(" + ended + ":class(temporary))"));
+  call_into(ended);
+  prolog::CQuery made_before("fact(X)", ended);  // first stepped after
+  ASSERT_TRUE(holds("'$destroy_module'(" + ended + ")"));
+  expect_fresh(ended);
+  auto solution = made_before.begin();
+  ASSERT_NE(solution, made_before.end());
+  EXPECT_EQ((*solution)[0], "new");
+}
+
+// A goal query keeps its module's handles between runs: opened directly
+// (a predicate of the module) or through call/1 (a foreign one).
+TEST_F(DestroyedModuleTest, AGoalQueryRunAgainAfterItsModuleWasDestroyedRunsInTheNewOne) {
+  const struct {
+    const char* goal;
+    const char* old_answer;
+    const char* new_answer;
+  } goals[] = {
+      {"fact(X)", "old", "new"},
+      {"findall(F, fact(F), X)", "[old]", "[new]"},
+  };
+  int round = 0;
+  for (const auto& goal : goals) {
+    SCOPED_TRACE(goal.goal);
+    const std::string ended = module + "_rerun" + std::to_string(++round);
+    ASSERT_TRUE(holds("set_module(" + ended + ":class(temporary))"));
+    call_into(ended);
+    prolog::CGoalQuery query(goal.goal, ended);
+    ASSERT_TRUE(query.once());
+    EXPECT_EQ(query["X"], goal.old_answer);
+    ASSERT_TRUE(holds("'$destroy_module'(" + ended + ")"));
+
+    ASSERT_TRUE(prolog.assertz(ended, "fact", {"new"}));
+    ASSERT_TRUE(query.once());
+    EXPECT_EQ(query["X"], goal.new_answer);
+  }
+}
+
 TEST_F(HandleCacheTest, CachedAtomsSurviveAtomGarbageCollection) {
   // A string, so that the clause holds no atom of that name.
   load("cached_intact(A) :- atom_string(A, S), S == \"cached_atom_survives\".\n");
