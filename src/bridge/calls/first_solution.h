@@ -30,8 +30,9 @@ bool call_first_solution(const PredicateHandle& predicate, term_t arguments,
                          RaisedException& raised);
 // The same, keeping the exception term in `kept`, a reference the caller
 // made before (and beside) the arguments, which saves making one here.
-// Inline: every call of a goal takes this path.
-inline bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept,
+// Inline (always: the compiler would keep it a call of its own): every
+// call of a goal takes this path.
+inline __attribute__((always_inline)) bool call_first_solution(const PredicateHandle& predicate, term_t arguments, term_t kept,
                                 RaisedException& raised) {
   // Waiting for a load into the module is no part of the goal's time.
   const ModuleReadScope reading(predicate.module);
