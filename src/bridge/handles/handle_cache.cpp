@@ -365,6 +365,9 @@ AtomSlot& ThreadHandles::atom_slot_for(std::size_t hash, AtomSlot* insert, const
 }
 
 atom_t ThreadHandles::atom_on_miss(std::size_t hash, const char* text, std::size_t length) {
+  // Before the cache keeps anything of it. A text the cache holds is one
+  // checked here, so a hit, the same bytes, needs no check of its own.
+  require_host_text(text, length);
   if (!seen_before(hash)) return 0;
   AtomSlot* insert = nullptr;
   if (!atoms_.empty()) {
@@ -408,6 +411,9 @@ PredicateHandle ThreadHandles::find_predicate(const char* module, std::size_t mo
     std::swap(last_predicate_, previous_predicate_);
     return last_predicate_->handle;
   }
+  // As for atoms: the texts of an entry were checked when it was made.
+  require_host_text(module, module_length);
+  require_host_text(name, name_length);
   const std::size_t hash =
       (text_hash(module, module_length) * 31 + text_hash(name, name_length)) * 31 + arity;
   PredicateSlot* insert = nullptr;
@@ -465,8 +471,10 @@ ThreadHandles& thread_handles() {
 
 }  // namespace
 
+// A text is checked to be host text where it is not found in the cache:
+// by atom_on_miss, and by put_text_atom for one the cache does not keep.
+
 void put_cached_atom(term_t term, const char* text, std::size_t length) {
-  require_host_text(text, length);  // before the cache keeps anything of it
   if (const atom_t atom = thread_handles().atom(text, length)) {
     PL_put_atom(term, atom);
     return;
@@ -478,11 +486,9 @@ void put_cached_atom(term_t term, const char* text, std::size_t length) {
 std::size_t put_cached_atoms(term_t first, const std::string* texts, std::size_t count,
                              char stop) {
   ThreadHandles& handles = thread_handles();
-  const bool latin1 = host_text_is_latin1();
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& text = texts[i];
     if (!text.empty() && text[0] == stop) return i;
-    if (!latin1) require_host_text(text);
     const term_t term = first + static_cast<term_t>(i);
     if (const atom_t atom = handles.atom(text.data(), text.size())) {
       PL_put_atom(term, atom);
@@ -495,15 +501,14 @@ std::size_t put_cached_atoms(term_t first, const std::string* texts, std::size_t
 
 PredicateHandle cached_predicate(const std::string& module, const char* name,
                                  std::size_t name_length, std::size_t arity) {
-  require_host_text(module);
-  require_host_text(name, name_length);
+  // The texts are checked where the cache does not hold them (find_predicate).
   return thread_handles().predicate(module.data(), module.size(), name, name_length, arity);
 }
 
 PredicateHandle cached_predicate(const std::string& module, atom_t name, std::size_t arity) {
   std::size_t length = 0;
-  // Wide names have no 8-bit text to key the cache with.
-  require_host_text(module);
+  // Wide names have no 8-bit text to key the cache with. The module's text
+  // is checked where the cache does not hold it, by either path.
   const char* text = PL_atom_nchars(name, &length);
   if (text && engine_bytes_are_host_text(text, length)) {
     return thread_handles().predicate(module.data(), module.size(), text, length, arity);

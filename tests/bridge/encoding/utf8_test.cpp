@@ -122,10 +122,14 @@ TEST_F(Utf8Test, InvalidUtf8FromTheHostIsAClearErrorAndChangesNothing) {
         EXPECT_THAT(prolog::exception(error).what(), HasSubstr("not valid UTF-8")) << what;
       }
     };
-    expect_refused([&] { prolog.query(module, "person", {text}); }, "an argument");
+    // However often a text is met: a valid one is cached by its second.
+    for (int time = 0; time < 3; ++time) {
+      expect_refused([&] { prolog.query(module, "person", {text}); }, "an argument");
+      expect_refused([&] { prolog.query(module, "person", {"kept", text}); }, "a later argument");
+      expect_refused([&] { prolog.query(module + text, "person", {"kept"}); }, "a module name");
+      expect_refused([&] { prolog.query(module, "person" + text, {"kept"}); }, "a predicate name");
+    }
     expect_refused([&] { prolog.assertz(module, "person", {"'" + text + "'"}); }, "a fact text");
-    expect_refused([&] { prolog.query(module + text, "person", {"kept"}); }, "a module name");
-    expect_refused([&] { prolog.query(module, "person" + text, {"kept"}); }, "a predicate name");
     expect_refused([&] { prolog::CQuery("person('" + text + "')", module); }, "a query goal");
     expect_refused([&] { prolog::CGoalQuery("person('" + text + "')", module); }, "a goal text");
   }
