@@ -1,10 +1,15 @@
 #include "package/loading/shared_load.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "bridge/calls/frame_call.h"
+#include "bridge/limits/call_limits.h"
+#include "package/loading/load_stops.h"
 
 namespace prolog {
 namespace {
@@ -34,21 +39,46 @@ std::string load_key(const std::string& module, const std::string& file) {
   return module + '\0' + file;
 }
 
-// Waits for `load` to end; true with its result in `result` unless it
-// ended by an exception or `wait` ran out first.
-bool wait_for(RunningLoads& loads, std::unique_lock<std::mutex>& lock, RunningLoad& load,
-              std::chrono::milliseconds wait, bool& result) {
+// How often a waiter that can be interrupted looks whether it was.
+constexpr std::chrono::milliseconds kInterruptCheckInterval{20};
+
+enum class WaitEnd {
+  taken,        // the load ended with a result, now in `result`
+  load_again,   // it ended by an exception, or the wait ran out first
+  interrupted,  // the waiting thread's call was interrupted
+};
+
+// Waits for `load` to end, at most `wait` (zero: no limit), or until the
+// call the thread runs now is interrupted.
+WaitEnd wait_for(RunningLoads& loads, std::unique_lock<std::mutex>& lock, RunningLoad& load,
+                 std::chrono::milliseconds wait, bool& result) {
+  const auto now = CallWatch::Clock::now();
+  const auto give_up = wait.count() > 0 ? CallWatch::deadline_after(now, wait)
+                                        : CallWatch::Clock::time_point::max();
   ++load.waiting;
-  const auto ended = [&] { return load.ended; };
-  if (wait.count() > 0) {
-    loads.ended.wait_for(lock, wait, ended);
-  } else {
-    loads.ended.wait(lock, ended);
+  WaitEnd end = WaitEnd::load_again;
+  for (;;) {
+    if (load.ended) {
+      end = load.raised ? WaitEnd::load_again : WaitEnd::taken;
+      break;
+    }
+    if (calls_can_stop() && stop_of_calls() == StopReason::interrupt) {
+      end = WaitEnd::interrupted;
+      break;
+    }
+    const auto left = give_up - CallWatch::Clock::now();
+    if (left <= CallWatch::Clock::duration::zero()) break;
+    if (calls_can_stop()) {
+      loads.ended.wait_for(lock, std::min<CallWatch::Clock::duration>(left, kInterruptCheckInterval));
+    } else if (give_up == CallWatch::Clock::time_point::max()) {
+      loads.ended.wait(lock);
+    } else {
+      loads.ended.wait_until(lock, give_up);
+    }
   }
   --load.waiting;
-  if (!load.ended || load.raised) return false;
-  result = load.result;
-  return true;
+  if (end == WaitEnd::taken) result = load.result;
+  return end;
 }
 
 }  // namespace
@@ -68,8 +98,19 @@ bool share_load(const std::string& module, const std::string& file, std::chrono:
         return load();
       }
       bool result = false;
-      if (wait_for(loads, lock, *other, wait, result)) return result;
-      lock.unlock();
+      WaitEnd end;
+      {
+        // The wait is a call of the thread's, which its interrupt handle
+        // can ask to stop (nobody can while no handle is made for the
+        // thread); it ends with the exception of an interrupted call.
+        const CallWatch waiting{TimeLimit(0)};
+        end = wait_for(loads, lock, *other, wait, result);
+        lock.unlock();
+        if (end == WaitEnd::interrupted) {
+          run_in_frame([](RaisedException& raised) { return !take_stop_of_calls(raised); });
+        }
+      }
+      if (end == WaitEnd::taken) return result;
       return load();
     }
     mine = std::make_shared<RunningLoad>();

@@ -24,6 +24,9 @@ namespace prolog {
 // A waiter gives up after `wait` (zero: no limit) and when the load it
 // waited for ended by an exception, and loads itself. Exceptions of
 // `load` pass to the caller.
+// Throws: prolog::exception, as an interrupted call does, when the
+// waiter's call is interrupted (CInterruptHandle) while it waits; the
+// load it waited for goes on.
 bool share_load(const std::string& module, const std::string& file, std::chrono::milliseconds wait,
                 const std::function<bool()>& load);
 
