@@ -23,6 +23,7 @@ constexpr std::size_t kMaxCachedText = 64;
 // gives up one of its entries. Sizes are powers of two.
 constexpr std::size_t kFirstAtomSlots = 16;
 constexpr std::size_t kMaxAtomSlots = 4096;
+static_assert(kMaxAtomSlots <= 65536, "an atom slot's index fits 16 bits");
 // Hashes of texts met once: a text is cached the second time it is met, so
 // that texts a host never repeats cost no more than making their atom. The
 // table doubles each time a quarter of its size in texts was written into
@@ -206,18 +207,18 @@ class ThreadHandles {
   // met for the first time) or the engine cannot make the atom. The cache
   // keeps the reference; the atom stays valid until the next call.
   __attribute__((always_inline)) atom_t atom(const char* text, std::size_t length) {
-    if (length > kMaxCachedText) return 0;
-    const std::size_t hash = text_hash(text, length);
-    if (!atoms_.empty()) {
-      const std::size_t mask = atoms_.size() - 1;
-      for (std::size_t i = 0; i < kProbes; ++i) {
-        const AtomSlot& slot = atoms_[(hash + i) & mask];
-        if (slot.hash == hash && slot.used() && same_text(slot.text, text, length)) {
-          return slot.atom;
-        }
-      }
-    }
-    return atom_on_miss(hash, text, length);
+    return look_up_atom(text, length, nullptr);
+  }
+
+  // The same for the text of argument `position` of a call. The slot where
+  // that argument's atom was found last is looked at first: hosts often
+  // pass the same texts in the same places, and comparing with one slot
+  // costs less than hashing. The slot is only a hint (the table may have
+  // changed since): its text is compared whole.
+  __attribute__((always_inline)) atom_t argument_atom(std::size_t position, const char* text,
+                                                      std::size_t length) {
+    return look_up_atom(text, length,
+                        position < kRememberedArguments ? &argument_slots_[position] : nullptr);
   }
 
   __attribute__((always_inline)) PredicateHandle predicate(const char* module,
@@ -277,6 +278,32 @@ class ThreadHandles {
     return module_on_miss(slot, hash, name, length);
   }
  private:
+  static constexpr std::size_t kRememberedArguments = 8;
+
+  // atom() and argument_atom(): `last`, when not null, is the slot to look
+  // at first, updated where the text is found by its hash.
+  __attribute__((always_inline)) atom_t look_up_atom(const char* text, std::size_t length,
+                                                     std::uint16_t* last) {
+    if (last && *last < atoms_.size()) {
+      const AtomSlot& slot = atoms_[*last];
+      if (slot.used() && same_text(slot.text, text, length)) return slot.atom;
+    }
+    if (length > kMaxCachedText) return 0;
+    const std::size_t hash = text_hash(text, length);
+    if (!atoms_.empty()) {
+      const std::size_t mask = atoms_.size() - 1;
+      for (std::size_t i = 0; i < kProbes; ++i) {
+        const std::size_t index = (hash + i) & mask;
+        const AtomSlot& slot = atoms_[index];
+        if (slot.hash == hash && slot.used() && same_text(slot.text, text, length)) {
+          if (last) *last = static_cast<std::uint16_t>(index);
+          return slot.atom;
+        }
+      }
+    }
+    return atom_on_miss(hash, text, length);
+  }
+
   // Whether `hash` was met before; remembers it otherwise.
   bool seen_before(std::size_t hash);
   // Where a new atom for `hash` goes: a free slot of its window, or one
@@ -297,6 +324,8 @@ class ThreadHandles {
   std::vector<std::size_t> seen_;
   std::vector<PredicateSlot> predicates_;
   ModuleSlot modules_[kModuleSlots];
+  // The atom slot each of the first arguments of a call was found in last.
+  std::uint16_t argument_slots_[kRememberedArguments] = {};
   // The entries found last and the one before: hosts call one predicate
   // many times in a row, and comparing with it costs less than hashing.
   const PredicateSlot* last_predicate_ = nullptr;
@@ -490,7 +519,7 @@ std::size_t put_cached_atoms(term_t first, const std::string* texts, std::size_t
     const std::string& text = texts[i];
     if (!text.empty() && text[0] == stop) return i;
     const term_t term = first + static_cast<term_t>(i);
-    if (const atom_t atom = handles.atom(text.data(), text.size())) {
+    if (const atom_t atom = handles.argument_atom(i, text.data(), text.size())) {
       PL_put_atom(term, atom);
     } else if (!put_text_atom(term, text.data(), text.size())) {
       raise_resource_error("memory");

@@ -21,6 +21,7 @@ class HandleCacheTest : public InterpreterTest {
   void SetUp() override {
     InterpreterTest::SetUp();
     load("accept(_, _, _).\n"
+         "pair(K, V) :- atom_concat(k_, N, K), atom_concat(v_, N, V).\n"
          // Atoms named as run_short_lived_threads names its texts.
          "thread_text_atoms(N) :- aggregate_all(count, (current_atom(A), thread_text(A)), N).\n"
          "thread_text(A) :- atom_codes(A, [C, 0'_, D|Ds]), memberchk(C, [0'x, 0'y, 0'z]),\n"
@@ -254,6 +255,26 @@ TEST_F(HandleCacheTest, ACacheGrowsToTheTextsAThreadRepeatsAndStaysBounded) {
     }
     EXPECT_LE(prolog::cached_atom_count(), 4096u);
     EXPECT_LE(prolog::cached_handle_bytes(), 400u * 1024);
+  }).join();
+}
+
+TEST_F(HandleCacheTest, ArgumentsThatChangeFromCallToCallAreTheAtomsOfTheirTexts) {
+  // A thread of its own, whose atom table starts small and is regrown (its
+  // atoms move) while the same argument places take text after text, of
+  // the same length as the one before and the same as it.
+  std::thread([this] {
+    prolog::CPrologEngine engine("");
+    prolog::CInterpreter interpreter;
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string next = std::to_string(i + 1);
+        ASSERT_TRUE(interpreter.query(module, "pair", {"k_" + n, "v_" + n})) << n;
+        ASSERT_TRUE(interpreter.query(module, "pair", {"k_" + n, "v_" + n})) << n;
+        ASSERT_FALSE(interpreter.query(module, "pair", {"k_" + n, "v_" + next})) << n;
+        ASSERT_FALSE(interpreter.query(module, "pair", {"k_" + next, "v_" + n})) << n;
+      }
+    }
   }).join();
 }
 
