@@ -1,5 +1,7 @@
 #include "interpreter/goal_text.h"
 
+#include <cstring>
+
 #include "text/string_routines.h"
 
 namespace prolog {
@@ -18,12 +20,21 @@ std::size_t goal_text_length(const std::string& name, const std::vector<std::str
 }  // namespace
 
 std::string fact_text(const std::string& name, const std::vector<std::string>& args) {
-  std::string text;
-  text.reserve(goal_text_length(name, args, 0));
-  text += name;
-  text += '(';
-  join(text, args, ',');
-  text += ')';
+  // Written in place into a text of its final length: one allocation and
+  // one copy of each part. The text starts as ")" throughout, so that its
+  // last character is written already.
+  std::string text(goal_text_length(name, args, 0), ')');
+  char* at = &text[0];
+  const auto put = [&at](const std::string& part) {
+    std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  };
+  put(name);
+  *at++ = '(';
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) *at++ = ',';
+    put(args[i]);
+  }
   return text;
 }
 
