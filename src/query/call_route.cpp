@@ -19,6 +19,7 @@ struct Route {
   module_t module = nullptr;  // null: free
   functor_t functor = 0;
   bool direct = false;
+  predicate_t predicate = nullptr;  // the predicate itself, for a direct one
 };
 constexpr std::size_t kFirstRouteSlots = 16;
 constexpr std::size_t kMaxRouteSlots = 4096;
@@ -38,11 +39,12 @@ class Routes {
     return slot.module == module && slot.functor == functor ? &slot : nullptr;
   }
 
-  void add(module_t module, functor_t functor, bool direct) {
+  void add(module_t module, functor_t functor, bool direct, predicate_t predicate) {
     if (slots_.empty() || (++writes_ >= slots_.size() / 2 && slots_.size() < kMaxRouteSlots)) {
       grow();
     }
-    slots_[route_hash(module, functor) & (slots_.size() - 1)] = Route{module, functor, direct};
+    slots_[route_hash(module, functor) & (slots_.size() - 1)] =
+        Route{module, functor, direct, predicate};
   }
 
   // Forgets every answer once the engine has destroyed a module since they
@@ -102,10 +104,14 @@ bool has_attribute(term_t qualified_head, const char* attribute) {
 
 }  // namespace
 
-bool opens_directly(module_t module, functor_t functor) {
+bool opens_directly(module_t module, functor_t functor, predicate_t* predicate) {
+  *predicate = nullptr;
   Routes& routes = thread_routes();
   routes.forget_destroyed_modules();
-  if (const Route* known = routes.find(module, functor)) return known->direct;
+  if (const Route* known = routes.find(module, functor)) {
+    *predicate = known->predicate;
+    return known->direct;
+  }
   static const functor_t qualifier = PL_new_functor(PL_new_atom(":"), 2);
   term_t qualified = new_term_refs(3);
   const term_t module_name = qualified + 1, head = qualified + 2;
@@ -116,7 +122,12 @@ bool opens_directly(module_t module, functor_t functor) {
   const bool defined = has_attribute(qualified, "defined");
   const bool direct = !defined || !has_attribute(qualified, "foreign");
   PL_reset_term_refs(qualified);
-  if (defined) routes.add(module, functor, direct);
+  if (defined) {
+    // The predicate a direct goal opens, as the module names it: the same
+    // handle for as long as the module exists.
+    if (direct) *predicate = PL_pred(functor, module);
+    routes.add(module, functor, direct, *predicate);
+  }
   return direct;
 }
 

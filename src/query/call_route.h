@@ -17,11 +17,14 @@ namespace prolog {
 // once they are the first goal of an engine query (retract/1 and clause/2
 // stop after their first solution), so those go through call/1. A goal
 // that is not defined yet is opened directly, as before, so that its
-// autoloading and its existence error stay the engine's own. Nothing is
-// created in the module. The answer for a defined predicate is kept for
-// the calling thread.
+// autoloading and its existence error stay the engine's own. The check
+// creates nothing in the module. The answer for a defined predicate is
+// kept for the calling thread, with the handle a direct one is opened by
+// (the module's procedure, as lookup_predicate gives it), which
+// `predicate` receives; otherwise it receives null, and the caller looks
+// the predicate up itself.
 // Throws: PlResourceError when the engine runs out of resources.
-bool opens_directly(module_t module, functor_t functor);
+bool opens_directly(module_t module, functor_t functor, predicate_t* predicate);
 
 // The module named `module`, made when it does not exist.
 // Throws: as cached_module.

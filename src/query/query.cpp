@@ -148,8 +148,10 @@ void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) 
   module_name_ = new_term_ref();
   if (!PL_put_atom(module_name_, PL_module_name(context))) raise_resource_error("memory");
   functor_ = functor;
-  if (opens_directly(context, functor)) {
-    predicate_ = cached_predicate(*goal_module, name, arity);
+  predicate_t known = nullptr;
+  if (opens_directly(context, functor, &known)) {
+    predicate_ =
+        known ? PredicateHandle{context, known} : cached_predicate(*goal_module, name, arity);
   } else {
     predicate_ = PredicateHandle{context, nullptr};
     // Module:Goal, over the argument vector's own variables.
