@@ -111,13 +111,16 @@ join_thread(Id, _Status, Join) :-
         catch(thread_property(Id, id(Number)), _, fail)
     ->  refuse_join(Id, Number),
         thread_self(Me),
-        setup_call_cleanup(claim_join(Id, Number, Me),
+        join_target(Id, Target),
+        Claim = joining(Number, Target, Me),
+        await_claims_gone(Number, Target, 200),
+        setup_call_cleanup(claim_join(Id, Claim),
                            Join,
-                           retractall(joining(Number, Me)))
+                           retractall(Claim))
     ;   call(Join)                  % the engine's own error
     ).
 
-:- dynamic joining/2.               % joining(ThreadNumber, Joiner)
+:- dynamic joining/3.               % joining(ThreadNumber, Target, Joiner)
 
 refuse_join(Id, Number) :-
     thread_self(Me),
@@ -131,11 +134,46 @@ refuse_join(Id, Number) :-
 join_refused(Id, Why) :-
     throw(error(permission_error(join, thread, Id), context(thread_join/2, Why))).
 
-claim_join(Id, Number, Me) :-
+%   The engine gives a thread's number back inside its join, before the
+%   joiner's clean-up takes the claim away, so a thread made meanwhile may
+%   get the number of a claim that is over. A thread without an alias is
+%   told apart by its handle, which the claim holds (so no other thread can
+%   have it while the claim lasts): a claim on the same number for another
+%   handle is over. Where the join names an alias or a number, or the claim
+%   does, a claim on the number is given a short while (up to 200 waits of
+%   a millisecond, outside the engine's lock) to go before the join is
+%   refused.
+
+join_target(Id, Target) :-
+    (   blob(Id, thread)
+    ->  Target = Id
+    ;   Target = unknown
+    ).
+
+conflicting_claim(Number, Target, Sure) :-
+    joining(Number, Other, _),
+    (   Target \== unknown, Other \== unknown
+    ->  Target == Other,
+        Sure = true
+    ;   Sure = false
+    ),
+    !.
+
+await_claims_gone(Number, Target, Waits) :-
+    (   Waits > 0,
+        conflicting_claim(Number, Target, false)
+    ->  sleep(0.001),
+        Left is Waits - 1,
+        await_claims_gone(Number, Target, Left)
+    ;   true
+    ).
+
+claim_join(Id, Claim) :-
+    Claim = joining(Number, Target, _),
     with_mutex(prolog_embed_join,
-               (   joining(Number, _)
+               (   conflicting_claim(Number, Target, _)
                ->  Claimed = false
-               ;   assertz(joining(Number, Me)),
+               ;   assertz(Claim),
                    Claimed = true
                )),
     (   Claimed == true

@@ -8,6 +8,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/interpreter_fixture.h"
@@ -256,6 +260,43 @@ TEST_F(HostileInputTest, AJoinTheEngineWouldNeverEndIsRefused) {
               HasSubstr("Already being joined"));
   // Threads are still made and joined afterwards.
   EXPECT_TRUE(holds("join_other(true)"));
+}
+
+// The engine gives a thread's number back inside its join, before the guard
+// takes its claim on that number away: a thread another thread made just
+// then could get the number, and its join was refused as "Already being
+// joined". Half the host threads join by alias, whose claims cannot be told
+// apart by the thread's handle.
+TEST_F(HostileInputTest, ThreadsJoinedFromSeveralThreadsAtOnceAreNeverRefused) {
+  PROLOG_TEST_IN_CHILD_PROCESS(std::chrono::seconds(120));
+  load("churn :- forall(between(1, 50, _),\n"
+       "    ( thread_create(true, T, []), thread_join(T, true) )).\n"
+       "churn_aliased :- thread_self(Me), forall(between(1, 50, N),\n"
+       "    ( format(atom(A), '~w_~w', [Me, N]), thread_create(true, _, [alias(A)]),\n"
+       "      thread_join(A, true) )).\n");
+  std::mutex mutex;
+  std::vector<std::string> refusals;
+  std::vector<std::thread> threads;
+  for (const char* predicate : {"churn", "churn_aliased", "churn", "churn_aliased"}) {
+    threads.emplace_back([&, predicate] {
+      prolog::CPrologEngine engine;
+      prolog::CInterpreter interpreter;
+      for (int round = 0; round < 200; ++round) {
+        std::string refusal;
+        try {
+          if (!interpreter.query(module, predicate, {})) refusal = "failed";
+        } catch (const prolog::exception& error) {
+          refusal = error.what();
+        }
+        if (!refusal.empty()) {
+          std::lock_guard<std::mutex> lock(mutex);
+          refusals.push_back(std::string(predicate) + ": " + refusal);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_THAT(refusals, ::testing::IsEmpty());
 }
 
 }  // namespace
