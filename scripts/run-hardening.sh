@@ -48,7 +48,7 @@ cmake -S "$root" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelW
 cmake --build "$fuzz" --parallel "$jobs"
 rm -rf "$fuzz/fuzz-work"
 status=0
-set -- list_text escape package_reader compiled_form saved_state_probe fact_text query_goal file_name
+set -- list_text escape package_reader compiled_form saved_state_probe fact_text query_goal file_name goal_names
 while [ $# -gt 0 ]; do
   first=$1
   shift
