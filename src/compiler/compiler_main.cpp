@@ -37,6 +37,7 @@
 #include <prolog/messages.h>
 #include <prolog/swi_interface.h>
 
+#include "bridge/messages/exception_term.h"
 #include "bridge/messages/message_text.h"
 #include "package/compiling/compile_report.h"
 #include "package/compiling/compiled_writer.h"
@@ -47,29 +48,16 @@ namespace {
 
 constexpr int kUsage = 2;
 
-// The exception term as an external record: the library's runtime reads it
-// back exactly, strings, big numbers and all. Empty for a term that holds
-// what cannot travel (a stream handle, another blob).
-std::string external_record(term_t exception) {
-  std::size_t length = 0;
-  char* record = PL_record_external(exception, &length);
-  if (!record) {
-    PL_clear_exception();
-    return std::string();
-  }
-  std::string bytes(record, length);
-  PL_erase_external(record);
-  return bytes;
-}
-
-std::string exception_record(term_t exception) {
+// The exception term as an external record, which the library's runtime
+// reads back exactly (strings, big numbers and all), with its message.
+std::string exception_report(term_t exception) {
   std::string message;
   try {
     message = prolog::message_text(exception);
   } catch (...) {
     message = prolog::kNoMessageText;
   }
-  return prolog::raised_record(external_record(exception), message);
+  return prolog::raised_record(prolog::exception_record(exception), message);
 }
 
 atom_t utf8_atom(const char* text) { return PL_new_atom_mbchars(REP_UTF8, std::strlen(text), text); }
@@ -92,7 +80,7 @@ std::string run_compilation(const char* module, const char* source, const char* 
     report = prolog::succeeded_record();
   } else if (const term_t raised = PL_exception(query)) {
     // The engine clears the exception when the query ends.
-    report = exception_record(PL_put_term(kept, raised) ? kept : raised);
+    report = exception_report(PL_put_term(kept, raised) ? kept : raised);
   } else {
     report = prolog::failed_record();
   }
