@@ -5,15 +5,14 @@
 
 #include "bridge/errors/engine_errors.h"
 #include "bridge/handles/destroyed_modules.h"
-#include "bridge/handles/handle_cache.h"
 
 namespace prolog {
 namespace {
 
 // Answers for defined predicates, by module and functor (the engine frees
-// neither, but for a module it destroys), in a table of the thread's own: one slot a key,
-// picked by the key's hash, and a new answer takes the slot of the one
-// there. The table starts small and doubles, up to its bound, each time
+// neither, but for a module it destroys), in a table of the thread's own:
+// one slot a key, picked by the key's hash, and a new answer takes the slot
+// of the one there. The table starts small and doubles, up to its bound, each time
 // half its size in answers were written into it since it last did.
 struct Route {
   module_t module = nullptr;  // null: free
@@ -130,8 +129,6 @@ bool opens_directly(module_t module, functor_t functor, predicate_t* predicate) 
   }
   return direct;
 }
-
-module_t module_handle(const std::string& module) { return cached_module(module); }
 
 predicate_t call_predicate() {
   static const predicate_t call = PL_predicate("call", 1, "system");

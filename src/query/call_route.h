@@ -6,8 +6,6 @@
 
 #include <SWI-Prolog.h>
 
-#include <string>
-
 namespace prolog {
 
 // Whether a goal of `functor` in `module` gives, opened directly, what it
@@ -25,10 +23,6 @@ namespace prolog {
 // the predicate up itself.
 // Throws: PlResourceError when the engine runs out of resources.
 bool opens_directly(module_t module, functor_t functor, predicate_t* predicate);
-
-// The module named `module`, made when it does not exist.
-// Throws: as cached_module.
-module_t module_handle(const std::string& module);
 
 // call/1 of the system, which runs any goal as Prolog calls it.
 predicate_t call_predicate();

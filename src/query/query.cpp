@@ -143,7 +143,7 @@ void CQuery::Impl::open(term_t goal_term, const std::string& module, bool keep) 
     }
   }
   modules_seen_ = destroyed_modules();
-  const module_t context = module_handle(*goal_module);
+  const module_t context = cached_module(*goal_module);
   const functor_t functor = PL_new_functor(name, arity);
   module_name_ = new_term_ref();
   if (!PL_put_atom(module_name_, PL_module_name(context))) raise_resource_error("memory");
@@ -291,7 +291,7 @@ void CQuery::Impl::find_module_again() {
   if (!get_host_text(module_name_, CVT_ATOM, module)) raise_resource_error("memory");
   // The goal is opened as before, directly or through call/1.
   if (called_goal_) {
-    predicate_.module = module_handle(module);
+    predicate_.module = cached_module(module);
   } else {
     predicate_ = cached_predicate(module, PL_functor_name(functor_), PL_functor_arity(functor_));
   }

@@ -268,7 +268,6 @@ class ThreadHandles {
            predicates_.capacity() * sizeof(PredicateSlot);
   }
 
-
   // The module named `name`, made when it does not exist.
   module_t module(const char* name, std::size_t length) {
     if (modules_seen_ != destroyed_modules()) forget_modules();
@@ -277,6 +276,7 @@ class ThreadHandles {
     if (slot.module && slot.hash == hash && same_text(slot.name, name, length)) return slot.module;
     return module_on_miss(slot, hash, name, length);
   }
+
  private:
   static constexpr std::size_t kRememberedArguments = 8;
 
