@@ -38,11 +38,7 @@ user:'$prolog_embed_directive'(Goal, Context) :-
 %   compiling.pl): the goal sees the source's file as its source location.
 
 user:'$prolog_embed_directive'(Goal) :-
-    (   '$directive_mode'(qlf)
-    ->  run_compiling_directive(Goal)
-    ;   prolog_load_context(module, Module),
-        run_compiled_directive(Module, Goal, none)
-    ).
+    user:'$prolog_embed_directive'(Goal, none).
 
 %   A directive can leave the source location unset (reading from a stream
 %   does), and the loader compiles the terms that an expansion gave with

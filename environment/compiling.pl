@@ -49,15 +49,13 @@ user:'$prolog_embed_compiled' :-
 
 compile_directive(Goal) :-
     '$current_source_module'(Module),
-    source_location(File, Line),
     '$load_input'(_, In),
     directive_context(In, Context),
     copy_term(Goal-Context, Recorded-RecordedContext),
-    run_directive(Module, Goal),
+    run_compiling_directive(Goal),
     arg(4, RecordedContext, Start),
     text_read_since(In, Start, Text),
     nb_setarg(5, RecordedContext, Text),
-    '$set_source_location'(File, Line),
     '$add_directive_wic'(Module:'$prolog_embed_directive'(Recorded, RecordedContext)).
 
 %   directive(File, VariableNames, TermPosition, InputPosition, Text): what
