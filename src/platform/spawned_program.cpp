@@ -53,9 +53,10 @@ SpawnedProgram::SpawnedProgram(const std::string& program, const std::vector<std
   FileDescriptor writing(ends[1]);
   // dup2 onto the same number would keep close-on-exec set.
   if (writing.get() == kReportDescriptor) {
-    writing = FileDescriptor(::fcntl(ends[1], F_DUPFD_CLOEXEC, kReportDescriptor + 1));
-    ::close(ends[1]);
-    if (!writing.valid()) throw_system_error(errno, "fcntl");
+    const int moved = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kReportDescriptor + 1);
+    const int error = errno;
+    writing = FileDescriptor(moved);  // closes ends[1]
+    if (!writing.valid()) throw_system_error(error, "fcntl");
   }
 
   SpawnSettings settings;
