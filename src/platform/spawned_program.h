@@ -39,8 +39,6 @@ class SpawnedProgram {
   SpawnedProgram(const SpawnedProgram&) = delete;
   SpawnedProgram& operator=(const SpawnedProgram&) = delete;
 
-  pid_t pid() const { return pid_; }
-
   // Waits at most `wait` for more of the report and appends what came to
   // `report`. False once the report has ended: the child closed the pipe
   // (it ended, or closed its descriptor) or it cannot be read.

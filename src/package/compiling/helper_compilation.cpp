@@ -191,7 +191,6 @@ foreign_t compile_with_program(term_t module, term_t source) {
         return FALSE;
       }
     }
-    reader.add(arrived.data(), arrived.size());
     status = compiler->wait();
   }
 
