@@ -28,10 +28,10 @@ const OwnedTerms& block_of(const PlTermv& terms) {
 
 using TermsBlocks = ThreadBlocks<sizeof(OwnedTerms)>;
 
-// Why a read of terms made with `engine` is refused on the calling thread.
-[[noreturn]] __attribute__((noinline, cold)) void refuse_read(const EngineIdentity& engine) {
-  require_attached_engine();
-  if (engine == current_engine_identity()) detail::refuse_without_engine();
+// Why a read of terms made with another engine than the calling thread's
+// (or before the runtime went) is refused.
+[[noreturn]] __attribute__((noinline, cold)) void refuse_read() {
+  require_attached_engine();  // the runtime or the thread's engine gone
   throw exception_access::with_message(
       "the terms belong to another Prolog engine: they are read only on the thread and the "
       "engine they were made with");
@@ -77,7 +77,7 @@ term_t CTerms::at(int index) const {
   const OwnedTerms& block = block_of(*terms_);
   if (detail::g_engines_gone.load(std::memory_order_acquire) ||
       block.engine != current_engine_identity()) {
-    refuse_read(block.engine);
+    refuse_read();
   }
   if (static_cast<unsigned>(index) >= block.terms.size) {
     raise_termv_domain_error(static_cast<int>(block.terms.size), index);

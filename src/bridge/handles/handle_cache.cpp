@@ -554,8 +554,8 @@ void release_handles_for_shutdown() {
   mark_engines_gone();
 }
 
+// The name is checked where the cache does not hold it (new_text_atom).
 module_t cached_module(const std::string& module) {
-  require_host_text(module);
   return thread_handles().module(module.data(), module.size());
 }
 
