@@ -184,21 +184,27 @@ void CallWatch::end() {
   }
 }
 
-StopsHeldOff::StopsHeldOff() { ++t_stops_held_off; }
+namespace {
 
-StopsHeldOff::~StopsHeldOff() {
-  if (--t_stops_held_off > 0 || t_held_off_signal == 0) return;
+// Passes a stop request that was held off on to the thread's call.
+void raise_held_off_signal() {
+  if (t_held_off_signal == 0) return;
   const int signal = t_held_off_signal;
   t_held_off_signal = 0;
   PL_thread_raise(PL_thread_self(), signal);
 }
 
+}  // namespace
+
+StopsHeldOff::StopsHeldOff() { ++t_stops_held_off; }
+
+StopsHeldOff::~StopsHeldOff() {
+  if (--t_stops_held_off <= 0) raise_held_off_signal();
+}
+
 StopsLetThrough::StopsLetThrough() : held_off_(t_stops_held_off) {
   t_stops_held_off = 0;
-  if (t_held_off_signal == 0) return;
-  const int signal = t_held_off_signal;
-  t_held_off_signal = 0;
-  PL_thread_raise(PL_thread_self(), signal);
+  raise_held_off_signal();
 }
 
 StopsLetThrough::~StopsLetThrough() { t_stops_held_off = held_off_; }
