@@ -75,11 +75,9 @@ bool placed_elsewhere(const CompiledHeader& header, const std::string& module) {
   return header.kind == CompiledHeader::Kind::non_module && header.module != module;
 }
 
-}  // namespace
-
-bool unify_compiled_program(std::string&& contents, const std::string& module, ChecksumRule rule,
-                            term_t stream, term_t kind, term_t source) {
-  const CompiledHeader header = check_compiled_form(contents, rule);
+// A program whose header `header` passed its checks.
+bool unify_checked_program(std::string&& contents, const CompiledHeader& header,
+                           const std::string& module, term_t stream, term_t kind, term_t source) {
   std::size_t offset = program_offset(header);
   if (placed_elsewhere(header, module)) {
     contents = placed_qlf(contents.data() + header.body, contents.size() - header.body, header.module, module);
@@ -88,15 +86,29 @@ bool unify_compiled_program(std::string&& contents, const std::string& module, C
   return unify_program_stream(open_memory_stream(std::move(contents), offset), header, stream, kind, source);
 }
 
+}  // namespace
+
+bool unify_compiled_program(std::string&& contents, const std::string& module, ChecksumRule rule,
+                            term_t stream, term_t kind, term_t source) {
+  const CompiledHeader header = check_compiled_form(contents, rule);
+  return unify_checked_program(std::move(contents), header, module, stream, kind, source);
+}
+
 bool unify_compiled_program(ChunkedBytes&& contents, const std::string& module, ChecksumRule rule,
                             term_t stream, term_t kind, term_t source) {
   CompiledHeader header;
-  // Contents whose checks need them in one piece (or fail), and a program
-  // placed in another module, are read in one piece.
-  if (!check_compiled_form(contents, rule, header) || placed_elsewhere(header, module)) {
+  // Contents whose checks need them in one piece, or that fail them (the
+  // check of the joined contents then says why), are checked in one piece;
+  // a program placed in another module is placed in one piece, once checked.
+  if (!check_compiled_form(contents, rule, header)) {
     std::string joined = contents.joined();
     contents = ChunkedBytes();
     return unify_compiled_program(std::move(joined), module, rule, stream, kind, source);
+  }
+  if (placed_elsewhere(header, module)) {
+    std::string joined = contents.joined();
+    contents = ChunkedBytes();
+    return unify_checked_program(std::move(joined), header, module, stream, kind, source);
   }
   const std::size_t offset = program_offset(header);
   return unify_program_stream(open_memory_stream(std::move(contents), offset), header, stream, kind, source);
