@@ -292,9 +292,12 @@ void ModuleHold::acquire_slowly(module_t module) {
     holds.held[free_slot] = &guard;
     holds.count[free_slot] = 1;
     ++holds.slots_in_use;
+    holds.shown[free_slot].store(&guard, std::memory_order_relaxed);
+    reader_fence();
+  } else {
+    show(holds, kOverflowSlot, &guard);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
   }
-  show(holds, free_slot, &guard);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
   holds_ = &holds;
   guard_ = &guard;
   slot_ = free_slot;

@@ -89,6 +89,15 @@ extern thread_local ThreadHolds* t_module_holds __attribute__((tls_model("initia
 // hold and its read of the guard's state.
 extern std::atomic<bool> g_module_loader_barrier;
 
+// Between a reader's store of its hold and its read of the guard's state.
+inline void reader_fence() {
+  if (g_module_loader_barrier.load(std::memory_order_relaxed)) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  } else {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  }
+}
+
 // A reader's hold of one module's guard, taken and given back on the
 // calling thread.
 class ModuleHold {
@@ -131,11 +140,7 @@ inline void ModuleHold::acquire(module_t module) {
       holds->count[0] = 1;
       holds->slots_in_use = 1;
       holds->shown[0].store(guard, std::memory_order_relaxed);
-      if (g_module_loader_barrier.load(std::memory_order_relaxed)) {
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-      } else {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-      }
+      reader_fence();
       holds_ = holds;
       guard_ = guard;
       slot_ = 0;
