@@ -34,12 +34,13 @@ bool is_own_regular_file(const std::string& path) {
          status.st_uid == ::geteuid();
 }
 
-// Removes the entries of `directory` whose names start with `prefix` and
-// match `pattern`, and whose first matched group names a process that no
-// longer exists. (The directory is read with readdir(3), and the prefix
+// Removes the files of `directory` that the process's user owns, whose
+// names start with `prefix` and match `pattern`, and that `remove` chooses
+// by the match. (The directory is read with readdir(3), and the prefix
 // passes over the rest of it: a busy scratch directory is read quickly.)
-void remove_files_of_ended_processes(const boost::filesystem::path& directory, const std::string& prefix,
-                                     const boost::regex& pattern) {
+template <typename Choice>
+void remove_own_files(const boost::filesystem::path& directory, const std::string& prefix,
+                      const boost::regex& pattern, Choice remove) {
   const std::string path = directory.empty() ? std::string(".") : directory.string();
   DIR* const entries = ::opendir(path.c_str());
   if (entries == nullptr) return;
@@ -47,18 +48,26 @@ void remove_files_of_ended_processes(const boost::filesystem::path& directory, c
     const char* const name = entry->d_name;
     if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
     boost::cmatch match;
-    if (!boost::regex_match(name, match, pattern)) continue;
-    std::string id;
-    for (std::size_t group = 1; group < match.size() && id.empty(); ++group) {
-      if (match[group].matched) id = match[group].str();
-    }
-    if (id.empty() || id.size() > 9) continue;  // no process id is this long
-    const auto pid = static_cast<pid_t>(std::stol(id));
-    if (pid <= 0 || process_exists(pid)) continue;
+    if (!boost::regex_match(name, match, pattern) || !remove(match)) continue;
     const std::string file = path + "/" + name;
     if (is_own_regular_file(file)) ::unlink(file.c_str());
   }
   ::closedir(entries);
+}
+
+// The same for the files whose first matched group names a process that no
+// longer exists.
+void remove_files_of_ended_processes(const boost::filesystem::path& directory, const std::string& prefix,
+                                     const boost::regex& pattern) {
+  remove_own_files(directory, prefix, pattern, [](const boost::cmatch& match) {
+    std::string id;
+    for (std::size_t group = 1; group < match.size() && id.empty(); ++group) {
+      if (match[group].matched) id = match[group].str();
+    }
+    if (id.empty() || id.size() > 9) return false;  // no process id is this long
+    const auto pid = static_cast<pid_t>(std::stol(id));
+    return pid > 0 && !process_exists(pid);
+  });
 }
 
 }  // namespace
@@ -77,13 +86,7 @@ void remove_partials_of(const std::string& source, const std::string& tag) {
   const std::string base = escaped(last_element(source));
   const boost::regex partial("^(?:\\.{1,2}" + base + "\\.iq\\." + escaped(tag) + "\\.qlf(?:\\.\\d+)?|" +
                              base + "\\.iq\\." + escaped(tag) + "\\.partial)$");
-  boost::system::error_code error;
-  boost::filesystem::directory_iterator entry(directory.empty() ? "." : directory, error), end;
-  for (; !error && entry != end; entry.increment(error)) {
-    if (!boost::regex_match(entry->path().filename().string(), partial)) continue;
-    const std::string path = entry->path().string();
-    if (is_own_regular_file(path)) ::unlink(path.c_str());
-  }
+  remove_own_files(directory, std::string(), partial, [](const boost::cmatch&) { return true; });
 }
 
 void remove_stale_scratch_files(const std::string& directory) {
